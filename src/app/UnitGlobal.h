@@ -1,0 +1,133 @@
+// The shared globals of the game: the folder table, the settings, the game-state machine,
+// the tick counters, the input record, the battle and network globals, and the
+// references to the main form's components. Declared in one place so that they can be
+// audited and reset.
+#pragma once
+
+#include "app/UnitSettings.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+class TDXDraw;
+class TDXTimer;
+class TDXSound;
+class TDXPlay;
+class TMediaPlayer;
+class TFormMain;
+
+// Components of the main form, copied here by its creation handler.
+extern TDXDraw* DXDraw;
+extern TDXTimer* DXTimer;
+extern TDXSound* DXSound;
+extern TDXPlay* DXPlay;
+extern TMediaPlayer* MediaPlayer;
+extern TFormMain* FormMain;
+
+// Folder table: every entry ends with a slash and lies below the program's folder.
+extern std::string ExeFolder, DatFolder, MapFolder, UserFolder, SeqFolder, SeqFolder2,
+    MovieFolder, SoundFolder, PictureFolder, WaveFolder;
+void BuildFolderTable(const std::string& programFolder);
+
+extern SettingsType Settings;
+extern bool SettingsLoaded;
+extern bool ModeChanging;   // the display mode is being switched: the form accepts resizing
+extern std::string LogFile; // full path of the error log "Vostrane.err"
+
+constexpr const char* SettingsFileName = "Vostrane.set";
+constexpr const char* ErrorLogName = "Vostrane.err";
+constexpr int MenuDisplayWidth = 640, MenuDisplayHeight = 480;
+constexpr int MovieDisplayWidth = 640, MovieDisplayHeight = 480;
+
+// Game states.
+enum : uint8_t {
+    gsQuit = 1,
+    gsMenu = 2,
+    gsDeploy = 3,  // battle with the deployment list
+    gsBattle = 4,  // battle main view
+    gsRecruit = 5, // battle with the recruiting list
+    gsMovie = 6,
+};
+inline bool IsBattleState(uint8_t state) { return state >= gsDeploy && state <= gsRecruit; }
+
+extern uint8_t GameState;
+extern uint8_t ReturnState; // battle state left with Esc
+extern uint8_t MoviePurpose;
+extern bool BattleRunning, NetGameRunning, UserBattle, PeerPresent;
+extern std::string BattleFile, MapFile;
+extern uint8_t CampaignSide; // 0: the campaign is played as side 1, 1: as side 2
+
+// Tick counters: BlinkOn changes every 11 ticks, StepTick is true on one tick in three.
+constexpr int32_t BlinkTicks = 10, StepTicks = 2;
+extern int32_t BlinkCountdown, StepCountdown;
+extern bool BlinkOn, StepTick;
+
+// Input, recorded by the form's handlers and consumed (set to 0) by the next tick.
+extern uint16_t KeyCode;
+extern bool ShiftDown, CtrlDown, AltDown;
+extern uint16_t MouseX, MouseY;
+extern uint8_t MouseButton; // 1 left, 2 right, 3 middle, 0 none pending
+extern uint8_t MouseShift;
+extern bool ButtonUp;
+extern std::string CheatBuffer;
+extern bool ChatActive;
+extern std::string ChatLine;
+extern int32_t ChatAddressee;
+
+// Sides of a battle.
+struct SideInfo {
+    uint8_t Kind = 0; // 0 absent, 1 local player, 2 network player, 4 computer
+    int32_t PlayerId = 0;
+    uint8_t Ready = 0;
+};
+extern std::array<SideInfo, 3> Sides; // index 1 and 2; 0 unused
+extern int32_t CurrentSide, LocalSide, TurnCounter, Treasury, PauseCount;
+extern uint8_t GameMode;   // 0 "In turns", 1 "Time limit", 2 "Simultaneous"
+extern uint8_t Difficulty; // 0..2
+extern bool SightLimited;
+
+extern std::string PlayerName;
+extern std::string IPXProviderName, TCPIPProviderName;
+
+// The 104-byte network message, kept as its bytes so that it goes on and off the wire
+// unchanged; the fields are read and written through the accessors at their offsets.
+constexpr int NetMessageSize = 104;
+struct NetMessage {
+    std::array<uint8_t, NetMessageSize> Bytes{};
+
+    enum : int {
+        ofsSeed = 0,
+        ofsSenderId = 4,
+        ofsSenderName = 8,
+        ofsKind = 28,
+        ofsChatText = 29,
+        ofsArg1 = 32,
+        ofsArg2 = 36,
+        ofsArg3 = 40,
+        ofsArg4 = 44,
+        ofsSideTable = 48,
+        ofsMapName = 72,
+    };
+
+    int32_t GetInt(int offset) const;
+    void SetInt(int offset, int32_t value);
+    // Short strings: a length byte and up to maxLength characters.
+    std::string GetShortString(int offset, int maxLength) const;
+    void SetShortString(int offset, int maxLength, const std::string& text);
+
+    uint32_t Seed() const { return uint32_t(GetInt(ofsSeed)); }
+    void SetSeed(uint32_t seed) { SetInt(ofsSeed, int32_t(seed)); }
+    uint8_t Kind() const { return Bytes[ofsKind]; }
+    void SetKind(uint8_t kind) { Bytes[ofsKind] = kind; }
+    int32_t SenderId() const { return GetInt(ofsSenderId); }
+    std::string SenderName() const { return GetShortString(ofsSenderName, 16); }
+};
+
+extern NetMessage OutMessage;
+extern std::deque<NetMessage> ReceiveQueue;
+extern bool QueueNotEmpty;
+
+// Removes the first queued message (nothing on an empty queue); QueueNotEmpty follows.
+void PopMessage();

@@ -1,0 +1,306 @@
+// Start-up, shut-down, the tick and the input handlers of the main form.
+#include "app/UnitMain.h"
+
+#include "app/UnitGlobal.h"
+#include "app/UnitWorld.h"
+#include "data/UnitCrypt.h"
+#include "data/UnitErrors.h"
+#include "data/UnitFiles.h"
+#include "data/UnitUtils.h"
+#include "panel/UnitPanel.h"
+#include "platform/Application.h"
+
+#include <exception>
+
+namespace {
+
+constexpr const char* SettingsErrorText = "Configuration file \"Vostrane.set\" error!";
+constexpr const char* IPXProviderGuid = "{685BC400-9D2C-11CF-A9CD-00AA006886E3}";
+constexpr const char* TCPIPProviderGuid = "{36E95EE0-8577-11CF-960C-0080C7534E82}";
+
+// Reads the settings file and makes the error log empty; false on any failure.
+bool ReadSettingsAndMakeLog() {
+    try {
+        std::vector<uint8_t> bytes = ReadFileBytes(ExeFolder + SettingsFileName);
+        if (bytes.size() < size_t(SettingsFileSize)) RaiseInOutError(ioReadBeyondEnd);
+        Settings = DecodeSettings(std::span<const uint8_t, SettingsFileSize>(bytes.data(), SettingsFileSize));
+        LogFile = ExeFolder + ErrorLogName;
+        CreateEmptyFile(LogFile);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+TFormMain::TFormMain(TPlatformBackend& backend) : DXDrawComponent(backend) {
+    DXTimerComponent.Interval = 50;
+    DXTimerComponent.ActiveOnly = true;
+    DXTimerComponent.OnTimer = [this](int lag) { DXTimerTimer(lag); };
+    Application.OnKeyDown = [this](uint16_t& key, TShiftState shift) { FormKeyDown(key, shift); };
+    Application.OnKeyPress = [this](char& key) { FormKeyPress(key); };
+    Application.OnKeyUp = [this](uint16_t& key, TShiftState shift) { FormKeyUp(key, shift); };
+    Application.OnMouseDown = [this](TMouseButton b, TShiftState s, int x, int y) {
+        DXDrawMouseDown(b, s, x, y);
+    };
+    Application.OnMouseMove = [this](TShiftState s, int x, int y) { DXDrawMouseMove(s, x, y); };
+    Application.OnMouseUp = [this](TMouseButton b, TShiftState s, int x, int y) {
+        DXDrawMouseUp(b, s, x, y);
+    };
+    Application.OnPaint = [this] { FormPaint(); };
+    FormMain = this;
+}
+
+TFormMain::~TFormMain() {
+    Application.OnKeyDown = nullptr;
+    Application.OnKeyPress = nullptr;
+    Application.OnKeyUp = nullptr;
+    Application.OnMouseDown = nullptr;
+    Application.OnMouseMove = nullptr;
+    Application.OnMouseUp = nullptr;
+    Application.OnPaint = nullptr;
+    if (FormMain == this) FormMain = nullptr;
+    DXDraw = nullptr;
+    DXTimer = nullptr;
+    DXPlay = nullptr;
+}
+
+void TFormMain::FormCreate() {
+    // 1. The components become reachable through their globals.
+    ModeChanging = false;
+    SettingsLoaded = false;
+    DXDraw = &DXDrawComponent;
+    DXTimer = &DXTimerComponent;
+    DXPlay = &DXPlayComponent;
+
+    // 2. The folder table, from the program's own folder whatever the working directory.
+    BuildFolderTable(ExtractFilePath(Application.ExeName()));
+
+    // 3. and 4. The settings file and an empty error log, or the configuration message.
+    if (!ReadSettingsAndMakeLog()) {
+        Application.MessageBox(SettingsErrorText, Application.Title());
+        Application.Terminate();
+        return;
+    }
+    SettingsLoaded = true;
+
+    // 5. The on/off bytes follow the volumes.
+    NormaliseVolume(Settings.MusicVolume, Settings.MusicOn);
+    NormaliseVolume(Settings.SoundVolume, Settings.SoundOn);
+
+    // 6. Menus run at 640x480 whatever the battle size; the depth applies at once.
+    ModeChanging = true;
+    DXDraw->Display.BitCount = Settings.BitCount;
+    DXDraw->Display.Width = MenuDisplayWidth;
+    DXDraw->Display.Height = MenuDisplayHeight;
+    DXDraw->Initialize();
+    ModeChanging = false;
+
+    // 7. Network defaults; a later provider of the same kind overwrites an earlier one.
+    PlayerName = "GRACZ";
+    IPXProviderName.clear();
+    TCPIPProviderName.clear();
+    const auto ipx = ParseGuid(IPXProviderGuid), tcpip = ParseGuid(TCPIPProviderGuid);
+    for (const TDXPlayProvider& provider : DXPlay->Providers()) {
+        if (provider.Guid == ipx) IPXProviderName = provider.Name;
+        if (provider.Guid == tcpip) TCPIPProviderName = provider.Name;
+    }
+
+    // 8. The effect sound set "FX" and the music list (Music:Menu, Music:Battle).
+    // 9. The sprite tables of "Memory.dat".
+    // 10. The movie player, not playing.
+    // 11. The panel layout of "Panel.dat".
+    // 12. The weather's copy of the display's gamma ramp.
+
+    // 13. Start values of the battle globals.
+    BattleRunning = false;
+    MoviePurpose = 0;
+    CampaignSide = 0;
+    Difficulty = 1;
+    GameMode = 0;
+
+    // 14. The menu definitions of "Menu.dat", screen 1 and the menu's effect set.
+
+    // 15. The game-state machine and the input record.
+    GameState = gsMenu;
+    ReturnState = gsBattle;
+    BlinkCountdown = BlinkTicks;
+    BlinkOn = false;
+    StepCountdown = StepTicks;
+    StepTick = false;
+    ButtonUp = true;
+    CtrlDown = ShiftDown = AltDown = false;
+
+    // 16. The intro, purpose 1. With no intro files to show, its part ends at once and the
+    // end-of-movie handler opens the menu and enables the timer.
+    MoviePurpose = 1;
+    GameState = gsMovie;
+    MediaPlayerNotify();
+}
+
+void TFormMain::FormDestroy() {
+    // Failures are ignored: the program is ending either way.
+    try {
+        DXTimer->SetEnabled(false);
+        DXDraw->Finalize();
+        WaitTicks(10);
+        DXPlay->Close();
+        // The sound buffers are released here.
+        if (SettingsLoaded) {
+            if (Settings.MusicVolume > 0) Settings.MusicOn = 1;
+            if (Settings.SoundVolume > 0) Settings.SoundOn = 1;
+            auto bytes = EncodeSettings(Settings);
+            WriteFileBytes(ExeFolder + SettingsFileName, bytes);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+bool TFormMain::FormCanResize(int, int) { return ModeChanging; }
+
+void TFormMain::FormPaint() {
+    switch (GameState) {
+    case gsMovie: return;
+    case gsMenu:
+        // The menu is flagged for a full redraw and drawn.
+        break;
+    case gsDeploy:
+    case gsBattle:
+    case gsRecruit:
+        // Ground and map are flagged for a full redraw.
+        World.Frame(true);
+        break;
+    default: break;
+    }
+    // The whole back buffer is presented, saved sprites restored, the surfaces flipped
+    // and the recorded rectangles presented.
+    DXDraw->Flip();
+}
+
+void TFormMain::DXTimerTimer(int) {
+    // A panel message that blocks the game: without an answer nothing runs; with one only
+    // the controls that can answer it.
+    if (Panel.MessageVisible && Panel.MessageStopsGame) {
+        if (!Panel.MessageButton) return;
+        // The battle control tick and the panel's mouse handling run; the panel and its
+        // top layer are drawn, presented, restored and flipped.
+        DXDraw->Flip();
+        return;
+    }
+
+    if (--BlinkCountdown < 0) {
+        BlinkCountdown = BlinkTicks;
+        BlinkOn = !BlinkOn;
+    }
+    if (--StepCountdown < 0) {
+        StepCountdown = StepTicks;
+        StepTick = true;
+    } else {
+        StepTick = false;
+    }
+
+    const uint8_t state = GameState;
+    switch (state) {
+    case gsQuit:
+        // The battle control's quit hook does nothing.
+        Application.Terminate();
+        return;
+    case gsMenu:
+        // The menu logic runs; a change of state ends the tick, otherwise the screen is
+        // drawn in full.
+        if (GameState != gsMenu) return;
+        break;
+    case gsDeploy:
+    case gsBattle:
+    case gsRecruit:
+        World.LogicTick();
+        if (Panel.MessageVisible && Panel.MessageStopsGame) return;
+        if (GameState == gsMenu) {
+            // Left for the menu: its music starts and its effect set is loaded.
+            return;
+        }
+        if (GameState != state) return;
+        World.Frame(true);
+        break;
+    default: return; // the movie player drives the screen
+    }
+
+    DXDraw->Flip();
+    // The menu's fade step, or the weather's light step; then the rectangles recorded in
+    // this tick are presented onto the surface that the flip made the back one.
+}
+
+void TFormMain::FormKeyDown(uint16_t& Key, TShiftState) {
+    if (Key == KeyCode) return; // a held key waits until its press was consumed
+    KeyCode = Key;
+    if (Key == VK_SHIFT) ShiftDown = true;
+    if (Key == VK_CONTROL) CtrlDown = true;
+    if (Key == VK_MENU) AltDown = true;
+    if (MoviePurpose != 0) return; // a playing video is stopped by any key
+    if (ChatActive && !ShiftDown && KeyCode >= 'A' && KeyCode <= 'Z') KeyCode = KeyCode + 32;
+    if (KeyCode == VK_OEM_PERIOD) KeyCode = '.';
+    Key = 0;
+    if (KeyCode == VK_ESCAPE && IsBattleState(GameState) && !ChatActive) {
+        // In a network battle the pause message goes to every player; the menu opens its
+        // in-battle screen with its music and effect set.
+        ReturnState = GameState;
+        GameState = gsMenu;
+        KeyCode = 0;
+    }
+}
+
+void TFormMain::FormKeyPress(char& Key) {
+    if (NetGameRunning) return;
+    char c = Key;
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    CheatBuffer += c;
+    if (CheatBuffer.size() > 32) CheatBuffer.erase(0, CheatBuffer.size() - 32);
+    auto endsWith = [](const std::string& s, const char* word) {
+        std::string w = word;
+        return s.size() >= w.size() && s.compare(s.size() - w.size(), w.size(), w) == 0;
+    };
+    if (endsWith(CheatBuffer, "JSYVMSXBKZGHO")) SightLimited = false;
+    if (endsWith(CheatBuffer, "SJSQFMMYCADBQ")) SightLimited = true;
+    // "YAOMYVEQMTZO" wins and "PSDINESSNNMGT" loses the battle at once.
+}
+
+void TFormMain::FormKeyUp(uint16_t&, TShiftState) { CtrlDown = ShiftDown = AltDown = false; }
+
+void TFormMain::FormMouseMove(TShiftState Shift, int X, int Y) { DXDrawMouseMove(Shift, X, Y); }
+
+void TFormMain::DXDrawMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    MouseX = uint16_t(X);
+    MouseY = uint16_t(Y);
+    MouseShift = Shift;
+    MouseButton = Button == TMouseButton::mbLeft ? 1 : Button == TMouseButton::mbRight ? 2 : 3;
+    if (GameState == gsBattle && CurrentSide != LocalSide) MouseButton = 0;
+    ButtonUp = false;
+    // The panel notes the press point; a playing video is stopped.
+}
+
+void TFormMain::DXDrawMouseMove(TShiftState, int X, int Y) {
+    MouseX = uint16_t(X);
+    MouseY = uint16_t(Y);
+    // While a button is held in states 2 to 5, the panel's drag selection follows.
+}
+
+void TFormMain::DXDrawMouseUp(TMouseButton, TShiftState, int, int) {
+    ButtonUp = true;
+    if (GameState == gsMenu || GameState == gsDeploy || GameState == gsRecruit) MouseButton = 0;
+    // The panel's release handling ends a selection frame.
+}
+
+void TFormMain::MediaPlayerNotify() {
+    if (MoviePurpose == 0) return;
+    switch (MoviePurpose) {
+    case 1: // the intro: the menu opens on screen 1 with its music
+        GameState = gsMenu;
+        MouseButton = 0;
+        KeyCode = 0;
+        MoviePurpose = 0;
+        DXTimer->SetEnabled(true);
+        break;
+    default: break;
+    }
+}

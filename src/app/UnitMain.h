@@ -1,0 +1,43 @@
+// The main form: the one window of the game with its components (display, tick timer,
+// network session), the start-up and shut-down sequences, the repaint, the 50 ms tick
+// and the keyboard and mouse handlers.
+#pragma once
+
+#include "platform/DXDraw.h"
+#include "platform/DXPlay.h"
+#include "platform/DXTimer.h"
+#include "platform/PlatformEvents.h"
+
+#include <cstdint>
+
+class TFormMain {
+public:
+    // Creates the components and binds the form's handlers to the application's events;
+    // the creation handler runs separately, as the program entry calls it.
+    explicit TFormMain(TPlatformBackend& backend);
+    ~TFormMain();
+    TFormMain(const TFormMain&) = delete;
+    TFormMain& operator=(const TFormMain&) = delete;
+
+    void FormCreate();
+    void FormDestroy();
+    bool FormCanResize(int NewWidth, int NewHeight);
+    void FormPaint();
+
+    void DXTimerTimer(int LagCount);
+
+    void FormKeyDown(uint16_t& Key, TShiftState Shift);
+    void FormKeyPress(char& Key);
+    void FormKeyUp(uint16_t& Key, TShiftState Shift);
+    void FormMouseMove(TShiftState Shift, int X, int Y);
+    void DXDrawMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void DXDrawMouseMove(TShiftState Shift, int X, int Y);
+    void DXDrawMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+
+    // The end of a cut-scene part, or a part that could not be shown.
+    void MediaPlayerNotify();
+
+    TDXDraw DXDrawComponent;
+    TDXTimer DXTimerComponent;
+    TDXPlay DXPlayComponent;
+};

@@ -1,0 +1,31 @@
+// The program entry of the game: the application with its title, the main form, the
+// message loop, and the form's destruction when the loop ends.
+#include "app/UnitGlobal.h"
+#include "app/UnitMain.h"
+#include "platform/Application.h"
+#include "platform/SdlBackend.h"
+
+#include <exception>
+
+int main() {
+    TSdlBackend backend;
+    Application.Initialize(backend);
+    Application.SetTitle("Vostrane");
+    int status = 0;
+    {
+        TFormMain form(backend);
+        try {
+            form.FormCreate();
+        } catch (const std::exception& e) {
+            // A start-up step failed beyond what its own handling covers (a display that
+            // cannot be opened): the user is told and the program ends in order.
+            Application.MessageBox(e.what(), Application.Title());
+            Application.Terminate();
+            status = 1;
+        }
+        Application.Run();
+        form.FormDestroy();
+        if (!SettingsLoaded) status = 1;
+    }
+    return status;
+}

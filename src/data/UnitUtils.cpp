@@ -1,0 +1,99 @@
+// The tokenizer state, the error log and the waits.
+#include "data/UnitUtils.h"
+
+#include "app/UnitGlobal.h"
+#include "data/ByteReader.h"
+#include "data/UnitErrors.h"
+#include "data/UnitFiles.h"
+#include "platform/Application.h"
+#include "platform/DXPlay.h"
+#include "platform/DXTimer.h"
+
+#include <span>
+
+namespace {
+
+std::string FieldLine;
+size_t FieldPosition = 1; // 1-based index of the next character to look at
+
+} // namespace
+
+std::string UpperText(const std::string& S) {
+    std::string result = S;
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return result;
+}
+
+void SetFieldLine(const std::string& Line) {
+    FieldLine = Line;
+    FieldPosition = 1;
+}
+
+std::string NextField(bool UpperCase) {
+    size_t i = FieldPosition - 1; // 0-based
+    while (i < FieldLine.size() && FieldLine[i] == ' ') ++i;
+    if (i >= FieldLine.size()) {
+        FieldPosition = FieldLine.size() + 1;
+        return {};
+    }
+    size_t comma = FieldLine.find(',', i);
+    size_t end = comma == std::string::npos ? FieldLine.size() : comma;
+    std::string field = FieldLine.substr(i, end - i);
+    FieldPosition = end + 2; // the 1-based index of the comma, plus one
+    if (UpperCase) field = UpperText(field);
+    size_t first = 0, last = field.size();
+    while (first < last && static_cast<unsigned char>(field[first]) <= 32) ++first;
+    while (last > first && static_cast<unsigned char>(field[last - 1]) <= 32) --last;
+    return field.substr(first, last - first);
+}
+
+void WriteErrorLog(const std::string& Text) {
+    std::string line = Text + "\r\n";
+    AppendFileBytes(LogFile, std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
+}
+
+int32_t FileChecksum(const std::string& FileName) {
+    if (!FileExists(FileName)) return -1;
+    std::vector<uint8_t> bytes = ReadFileBytes(FileName);
+    size_t words = bytes.size() / 4 / 4; // records of 4 bytes, of which the first quarter
+    TByteReader reader(bytes);
+    uint32_t sum = 0;
+    for (size_t i = 0; i < words; ++i) sum ^= reader.U32();
+    return sum == 0xFFFFFFFFu ? 0 : int32_t(sum);
+}
+
+void ClearReceiveQueue() {
+    ReceiveQueue.clear();
+    QueueNotEmpty = false;
+}
+
+bool WaitForMessage(uint8_t Kind) {
+    bool timerWasOn = DXTimer && DXTimer->Enabled();
+    if (DXTimer) DXTimer->SetEnabled(false);
+    ClearReceiveQueue();
+    bool arrived = false;
+    for (;;) {
+        Application.ProcessMessages();
+        if (QueueNotEmpty && !ReceiveQueue.empty()) {
+            uint8_t kind = ReceiveQueue.front().Kind();
+            if (kind == Kind || kind == 12) {
+                arrived = true;
+                break;
+            }
+        }
+        PopMessage();
+        if (Application.Terminated() || !DXPlay || !DXPlay->Opened()) break;
+    }
+    if (DXTimer) DXTimer->SetEnabled(timerWasOn);
+    return arrived;
+}
+
+void WaitTicks(int32_t Count) {
+    for (int32_t i = 0; i < Count; ++i) {
+        int64_t start = Application.Clock().DateTimeMs();
+        while (Application.Clock().DateTimeMs() == start) {
+            Application.ProcessMessages();
+        }
+    }
+}

@@ -1,0 +1,4 @@
+// The panel object.
+#include "panel/UnitPanel.h"
+
+TPanel Panel;

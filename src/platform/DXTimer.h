@@ -1,0 +1,32 @@
+// The tick timer: fires its handler every Interval milliseconds from the application's
+// loop while enabled and, with ActiveOnly, only while the window has the focus.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class TDXTimer {
+public:
+    TDXTimer();
+    ~TDXTimer();
+    TDXTimer(const TDXTimer&) = delete;
+    TDXTimer& operator=(const TDXTimer&) = delete;
+
+    bool Enabled() const { return IsEnabled; }
+    void SetEnabled(bool enabled);
+
+    int Interval = 50; // milliseconds
+    bool ActiveOnly = true;
+    std::function<void(int lagCount)> OnTimer;
+
+    // Called by the application's loop; fires the handler once when due. A timer that
+    // fell behind (a long tick) drops the missed ticks rather than firing a burst.
+    bool FireIfDue(int64_t nowMs, bool applicationActive);
+    int64_t NextDue() const { return DueMs; }
+
+private:
+    bool IsEnabled = false;
+    bool Firing = false;
+    bool WasActive = true;
+    int64_t DueMs = 0;
+};
