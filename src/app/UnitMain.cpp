@@ -142,10 +142,10 @@ void TFormMain::FormCreate() {
 void TFormMain::FormDestroy() {
     // Failures are ignored: the program is ending either way.
     try {
-        DXTimer->SetEnabled(false);
-        DXDraw->Finalize();
+        if (DXTimer) DXTimer->SetEnabled(false);
+        if (DXDraw) DXDraw->Finalize();
         WaitTicks(10);
-        DXPlay->Close();
+        if (DXPlay) DXPlay->Close();
         // The sound buffers are released here.
         if (SettingsLoaded) {
             if (Settings.MusicVolume > 0) Settings.MusicOn = 1;

@@ -84,7 +84,11 @@ void TApplication::Dispatch(const TPlatformEvent& event) {
     case Kind::MouseUp:
         if (OnMouseUp) OnMouseUp(event.Button, event.Shift, event.X, event.Y);
         break;
-    case Kind::FocusGained: IsActive = true; break;
+    case Kind::FocusGained:
+        if (!IsActive)
+            for (TDXTimer* timer : Timers) timer->Restart(Clock().SteadyMs());
+        IsActive = true;
+        break;
     case Kind::FocusLost: IsActive = false; break;
     case Kind::CloseRequest: Terminate(); break;
     case Kind::Expose:

@@ -12,18 +12,11 @@ void TDXTimer::SetEnabled(bool enabled) {
     IsEnabled = enabled;
 }
 
+void TDXTimer::Restart(int64_t nowMs) { DueMs = nowMs + Interval; }
+
 bool TDXTimer::FireIfDue(int64_t nowMs, bool applicationActive) {
-    bool active = applicationActive || !ActiveOnly;
     if (!IsEnabled || Firing || !OnTimer) return false;
-    if (!active) {
-        WasActive = false;
-        return false;
-    }
-    if (!WasActive) { // the focus came back: start counting again, no burst of ticks
-        WasActive = true;
-        DueMs = nowMs + Interval;
-        return false;
-    }
+    if (ActiveOnly && !applicationActive) return false;
     if (nowMs < DueMs) return false;
     int64_t interval = Interval > 0 ? Interval : 1;
     int lag = int((nowMs - DueMs) / interval);

@@ -23,10 +23,11 @@ public:
     // fell behind (a long tick) drops the missed ticks rather than firing a burst.
     bool FireIfDue(int64_t nowMs, bool applicationActive);
     int64_t NextDue() const { return DueMs; }
+    // Counts the interval again from now (the focus came back: no burst of missed ticks).
+    void Restart(int64_t nowMs);
 
 private:
     bool IsEnabled = false;
     bool Firing = false;
-    bool WasActive = true;
     int64_t DueMs = 0;
 };

@@ -1,0 +1,53 @@
+# The two commands of a fresh machine:
+#   make play   installs what the build needs, builds the game and its data, starts it
+#   make test   installs what the build needs, builds with the sanitizers, runs every test
+# Packages are installed only when missing (as root, or through sudo).
+
+PACKAGES := build-essential cmake pkg-config g++ clang libclang-rt-dev \
+	libsdl2-dev libpng-dev libcairo2-dev fonts-dejavu-core \
+	libgtest-dev libgmock-dev libbenchmark-dev \
+	xvfb openbox xdotool imagemagick x11-utils x11-xserver-utils
+
+BUILD := build
+TEST_BUILD := build/asan
+FUZZ_BUILD := build/fuzz
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: play test deps build test-build fuzz clean
+
+play: build
+	$(BUILD)/game/vostrane
+
+build: deps
+	cmake -S . -B $(BUILD) -DVOSTRANE_TESTS=OFF
+	cmake --build $(BUILD) -j$(JOBS)
+
+test: deps test-build fuzz
+
+test-build:
+	cmake -S . -B $(TEST_BUILD) -DVOSTRANE_SANITIZE=ON
+	cmake --build $(TEST_BUILD) -j$(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# The file readers' fuzz targets, built with clang's libFuzzer and run briefly.
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVOSTRANE_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j$(JOBS)
+
+deps:
+	@if ! command -v dpkg-query >/dev/null 2>&1; then \
+	  echo "Not a Debian system: install the packages named in the Makefile by hand."; exit 0; fi; \
+	missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${db:Status-Status}' $$p 2>/dev/null | grep -qx installed || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  if [ "$$(id -u)" = 0 ]; then sudo=""; else sudo="sudo"; fi; \
+	  $$sudo apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+clean:
+	rm -rf $(BUILD)

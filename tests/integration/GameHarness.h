@@ -1,0 +1,56 @@
+// The headless game for tests: a game folder of its own (made from the open data set),
+// the main form on the headless platform with the test clock, ticks run on demand, keys
+// and clicks injected through the same handlers SDL events reach, and the display read
+// back (and saved as PNG).
+#pragma once
+
+#include "app/UnitMain.h"
+#include "platform/HeadlessBackend.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TGameHarness {
+public:
+    // Makes a game folder: the open data set's files linked in, and the settings file
+    // given (none when settings is empty).
+    explicit TGameHarness(std::optional<std::vector<uint8_t>> settings = OptimalSettings());
+    ~TGameHarness();
+    TGameHarness(const TGameHarness&) = delete;
+    TGameHarness& operator=(const TGameHarness&) = delete;
+
+    static std::vector<uint8_t> OptimalSettings();
+
+    // The start-up sequence; true when the game started (the settings were read).
+    bool Start();
+    // Runs n ticks: the clock moves to the timer's next tick and the loop runs once.
+    void Tick(int n = 1);
+    // Ends the message loop and runs the shut-down sequence (once).
+    void Stop();
+
+    void KeyDown(uint16_t key, TShiftState shift = 0);
+    void KeyUp(uint16_t key, TShiftState shift = 0);
+    void Type(const std::string& text); // characters, as text input delivers them
+    void MouseMove(int x, int y);
+    void Click(int x, int y, TMouseButton button = TMouseButton::mbLeft);
+    void Post(const TPlatformEvent& event);
+
+    // The last frame shown, 0x00RRGGBB; 0 outside it.
+    uint32_t ScreenPixel(int x, int y) const;
+    bool SaveScreenshot(const std::string& path) const;
+
+    std::string FilePath(const std::string& name) const { return Folder + "/" + name; }
+    std::vector<uint8_t> ReadFile(const std::string& name) const;
+    bool HasFile(const std::string& name) const;
+
+    std::string Folder;
+    THeadlessBackend Backend;
+    std::unique_ptr<TFormMain> Form;
+
+private:
+    bool Stopped = false;
+    bool Started = false;
+};
