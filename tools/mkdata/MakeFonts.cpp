@@ -7,8 +7,8 @@
 // edges over any background. Paletted frames would carry a 1 KiB palette each, more than
 // the pixels of a small glyph, and gradients and outlines would need quantising.
 //
-// Placement: a frame spans the glyph's advance (wider where ink or outline spills past
-// it) and only the rows its ink covers; HotY is the number of rows above the baseline and
+// Placement: a frame spans the glyph's advance (wider where its ink needs more) and only
+// the rows its ink covers; HotY is the number of rows above the baseline and
 // HotX 0, so drawing glyph c at y + HotY("W") - HotY(c) puts every baseline on one line.
 #include "MakeData.h"
 
@@ -179,7 +179,10 @@ public:
         if (left == 0 || top == 0 || right == Side - 1 || bottom == Side - 1)
             throw std::runtime_error(std::string(Style.Name) + ": glyph " + std::to_string(code) +
                                      " does not fit the drawing surface");
-        int x0 = std::min(left, Pen), x1 = std::max(right + 1, Pen + advance);
+        // The frame starts at the ink or the pen, whichever is further left, and is the
+        // advance wide, or wider where ink (an outline, a shadow, a long tail) needs it.
+        // An outline thus takes the place of the side bearings instead of adding to them.
+        int x0 = std::min(left, Pen), x1 = std::max(right + 1, x0 + advance);
         frame.Width = x1 - x0;
         frame.Height = bottom + 1 - top;
         frame.HotY = Baseline - top;
