@@ -96,7 +96,10 @@ std::string Utf8ToCp1250(const std::string& text) {
             i += j;
             continue;
         }
-        out += ToCp1250(cp);
+        // An overlong form (a code point in more bytes than it needs, "\xC0\x80" for NUL)
+        // is not UTF-8 and must not decode to the character it hides.
+        static const uint32_t ShortestFrom[4] = {0, 0x80, 0x800, 0x10000};
+        out += cp < ShortestFrom[extra] ? '?' : ToCp1250(cp);
         i += extra + 1;
     }
     return out;

@@ -15,7 +15,8 @@
 class TTempFolder {
 public:
     TTempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vostrane-unit-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vostrane-unit-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         Root = pattern;
     }

@@ -21,7 +21,8 @@ std::vector<uint8_t> ReferenceContainer(const std::vector<std::string>& lines) {
     uint32_t state = DataScrambleSeed;
     for (const std::string& line : lines) {
         uint32_t n = uint32_t(line.size());
-        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(n >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(n >> (8 * i)));
         for (unsigned char c : line) {
             state = state * 134775813u + 1u;
             out.push_back(uint8_t(c ^ (state >> 24)));
@@ -171,13 +172,14 @@ TEST_F(DataReader, MalformedContainerFailsAndForgetsTheFile) {
     std::vector<uint8_t> good = ReferenceContainer({"first", "second"});
     const TCase cases[] = {
         {"length 256", Concat(LE32(256), std::vector<uint8_t>(256, 'x')), ioInvalidFormat},
-        {"length 256 after good records", Concat(good, Concat(LE32(256), std::vector<uint8_t>(256, 'x'))),
-         ioInvalidFormat},
+        {"length 256 after good records",
+         Concat(good, Concat(LE32(256), std::vector<uint8_t>(256, 'x'))), ioInvalidFormat},
         {"length -1", Concat(LE32(-1), {1, 2, 3}), ioInvalidFormat},
         {"length INT_MIN", LE32(INT_MIN), ioInvalidFormat},
         {"length INT_MAX", LE32(INT_MAX), ioInvalidFormat},
         {"record shorter than its length", Concat(LE32(5), {'a', 'b', 'c'}), ioReadBeyondEnd},
-        {"length 255 with 254 bytes", Concat(LE32(255), std::vector<uint8_t>(254, 'y')), ioReadBeyondEnd},
+        {"length 255 with 254 bytes", Concat(LE32(255), std::vector<uint8_t>(254, 'y')),
+         ioReadBeyondEnd},
         {"length field cut after good records", Concat(good, {7, 0}), ioReadBeyondEnd},
         {"one stray byte", {0}, ioReadBeyondEnd},
     };
@@ -236,9 +238,9 @@ TEST_F(DataReader, ReadsLeaveTheGameSequenceUnchanged) {
 
     RandSeed = 123456789u;
     Random(1000);
-    OpenDataFile(big);                      // read from disk
+    OpenDataFile(big); // read from disk
     int32_t second = Random(1000);
-    OpenDataFile(Folder.Path("BIG.DAT"));   // from the cache
+    OpenDataFile(Folder.Path("BIG.DAT")); // from the cache
     EXPECT_THROW(OpenDataFile(bad), EInOutError);
     int32_t third = Random(1000);
     WriteDataFile(Folder.Path("Out.dat"), lines);
@@ -252,9 +254,11 @@ TEST_F(DataReader, ReadsLeaveTheGameSequenceUnchanged) {
 
 TEST_F(DataReader, RoundTripKeepsEveryByte) {
     std::string all;
-    for (int b = 0; b < 256; ++b) all += char(b);
-    std::vector<std::string> lines = {all.substr(0, 255), all.substr(255), "", all.substr(128, 100),
-                                      std::string(255, '\0'), std::string(255, '\xFF'), "\r\n"};
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    std::vector<std::string> lines = {
+        all.substr(0, 255),     all.substr(255),          "",    all.substr(128, 100),
+        std::string(255, '\0'), std::string(255, '\xFF'), "\r\n"};
 
     std::vector<uint8_t> bytes = EncodeDataLines(lines);
     std::vector<std::string> decoded;
