@@ -42,6 +42,8 @@ struct TFontStyle {
     TRgb OutlineColour;
     int ShadowX, ShadowY; // offset of a drop shadow in pixels; 0, 0 for none
     double ShadowAlpha;
+    // Full hinting snaps the stems of small plain text to whole pixels (crisp, with an
+    // opaque core); the large outlined fonts keep their shapes with slight hinting.
     cairo_hint_style_t Hinting;
 };
 
@@ -55,16 +57,16 @@ const TFontStyle Fonts[] = {
      1, 2, 0.6, CAIRO_HINT_STYLE_SLIGHT},
     // Panel and list text.
     {"FontNormal", "DejaVuSans.ttf", 14, {0xEE, 0xE6, 0xD0}, {0xEE, 0xE6, 0xD0}, 0, Black, 0, 0,
-     0, CAIRO_HINT_STYLE_SLIGHT},
+     0, CAIRO_HINT_STYLE_FULL},
     // The normal font with a drop shadow, for text over the battlefield.
     {"FontShadow", "DejaVuSans.ttf", 14, {0xEE, 0xE6, 0xD0}, {0xEE, 0xE6, 0xD0}, 0, Black, 1, 1,
-     1.0, CAIRO_HINT_STYLE_SLIGHT},
+     1.0, CAIRO_HINT_STYLE_FULL},
     // The normal font's highlight: the item under the mouse, the chosen entry.
     {"FontLight", "DejaVuSans.ttf", 14, {0xFF, 0xD8, 0x60}, {0xFF, 0xD8, 0x60}, 0, Black, 0, 0,
-     0, CAIRO_HINT_STYLE_SLIGHT},
+     0, CAIRO_HINT_STYLE_FULL},
     // Messages and small labels.
     {"FontSmall", "DejaVuSans.ttf", 11, {0xE6, 0xDE, 0xC8}, {0xE6, 0xDE, 0xC8}, 0, Black, 0, 0,
-     0, CAIRO_HINT_STYLE_SLIGHT},
+     0, CAIRO_HINT_STYLE_FULL},
     // Damage numbers over units: bold, outlined so they read on any ground.
     {"FontDamageRed", "DejaVuSans-Bold.ttf", 17, {0xFF, 0x70, 0x50}, {0xC0, 0x12, 0x0C}, 3.0,
      {0x1E, 0x02, 0x00}, 0, 0, 0, CAIRO_HINT_STYLE_SLIGHT},

@@ -37,7 +37,7 @@ std::vector<TSequenceFrame> ReadSequence(const std::string& path) {
     std::vector<TSequenceFrame> frames;
     std::string error;
     if (!DecodeSequenceFile(bytes, frames, error)) {
-        if (error == SequenceWrongVersion)
+        if (bytes.size() < sizeof SequenceSignature || error == SequenceWrongVersion)
             Fail(path + ": not a sequence file (it does not start with \"SEQ 2.01\")");
         Fail(path + ": frame " + std::to_string(frames.size()) + ": " + error);
     }
