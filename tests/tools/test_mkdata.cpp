@@ -1,0 +1,234 @@
+// mkdata, run as the build runs it, into a fresh folder: the same bytes on every run, the
+// files CMake expects and no others, the sprite tables (Alpha.dat by its formula,
+// Animation.dat matching the sequence files, Memory.dat from its source) and the fonts.
+#include "TempFolder.h"
+
+#include "data/UnitCrypt.h"
+#include "sprites/AnimationCatalogue.h"
+#include "sprites/SequenceFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sys/wait.h>
+
+namespace {
+
+int RunMkdata(const std::string& arguments) {
+    int status = std::system((std::string(MKDATA_EXE) + " " + arguments + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every file below the folder, by its path relative to it, with its bytes.
+std::map<std::string, std::vector<uint8_t>> FilesBelow(const std::filesystem::path& root) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            files[std::filesystem::relative(e.path(), root).string()] = TTempFolder::Read(e.path().string());
+    return files;
+}
+
+// A game folder made by "mkdata DIR" once for the test.
+class MadeGameFolder : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(RunMkdata(Tmp.Path("game")), 0); }
+    std::string Game(const std::string& relative) const { return Tmp.Path("game/" + relative); }
+    std::vector<uint8_t> Read(const std::string& relative) const { return TTempFolder::Read(Game(relative)); }
+    std::vector<TSequenceFrame> Sequence(const std::string& relative) const {
+        std::vector<TSequenceFrame> frames;
+        std::string error;
+        EXPECT_TRUE(DecodeSequenceFile(Read(relative), frames, error)) << relative << ": " << error;
+        return frames;
+    }
+    TTempFolder Tmp;
+};
+
+const char* const FontNames[] = {"FontMenu",  "FontNormal",    "FontShadow",    "FontLight",
+                                 "FontSmall", "FontDamageRed", "FontDamageGold"};
+
+TEST_F(MadeGameFolder, ASecondRunGivesTheSameBytes) {
+    ASSERT_EQ(RunMkdata(Tmp.Path("again")), 0);
+    auto first = FilesBelow(Tmp.Path("game")), second = FilesBelow(Tmp.Path("again"));
+    ASSERT_EQ(first.size(), second.size());
+    for (const auto& [name, bytes] : first) {
+        ASSERT_TRUE(second.count(name)) << name;
+        EXPECT_TRUE(bytes == second[name]) << name << " differs";
+    }
+}
+
+// The build remakes a group only when one of its listed outputs is missing or old, so a
+// file the group writes but CMake does not list would go stale.
+TEST_F(MadeGameFolder, WritesExactlyTheFilesTheBuildLists) {
+    std::set<std::string> listed{"Vostrane.set"}; // made by the folders group, never listed
+    std::string outputs = MKDATA_OUTPUTS;
+    for (size_t start = 0; start <= outputs.size();) {
+        size_t end = outputs.find('|', start);
+        if (end == std::string::npos) end = outputs.size();
+        if (end > start) listed.insert(outputs.substr(start, end - start));
+        start = end + 1;
+    }
+    std::set<std::string> written;
+    for (const auto& [name, bytes] : FilesBelow(Tmp.Path("game"))) written.insert(name);
+    EXPECT_EQ(written, listed);
+    for (const char* folder : {"Data/DAT", "Data/MAP", "Data/SEQ", "Data/SND", "Data/JPG",
+                               "Data/WAV", "Data/MOV", "User"})
+        EXPECT_TRUE(std::filesystem::is_directory(Game(folder))) << folder;
+}
+
+TEST_F(MadeGameFolder, KeepsAPlayersSettingsAndMakesOnlyTheNamedGroups) {
+    std::vector<uint8_t> mine(44, 7);
+    Tmp.Write("game/Vostrane.set", mine);
+    std::filesystem::remove(Game("Alpha.dat"));
+    std::filesystem::remove(Game("Data/SEQ/FontMenu.seq"));
+    ASSERT_EQ(RunMkdata(Tmp.Path("game") + " folders fonts"), 0);
+    EXPECT_EQ(Read("Vostrane.set"), mine);
+    EXPECT_TRUE(std::filesystem::exists(Game("Data/SEQ/FontMenu.seq")));
+    EXPECT_FALSE(std::filesystem::exists(Game("Alpha.dat")));
+    EXPECT_EQ(RunMkdata(Tmp.Path("game") + " sounds"), 2);
+}
+
+TEST(Mkdata, SpriteTablesBeforeTheSetsTheyCatalogueFail) {
+    TTempFolder tmp;
+    EXPECT_EQ(RunMkdata(tmp.Path("game") + " sprite-tables"), 1);
+}
+
+struct TAlphaPoint {
+    int L, S, D, Expected;
+};
+
+TEST_F(MadeGameFolder, AlphaTableLaysSourceOverDestinationWithStrengthLevelOf63) {
+    std::vector<uint8_t> alpha = Read("Alpha.dat");
+    ASSERT_EQ(alpha.size(), 4194304u);
+    auto entry = [&](int L, int s, int d) { return int(alpha[size_t(L) * 65536 + size_t(s) * 256 + size_t(d)]); };
+    const TAlphaPoint points[] = {
+        {0, 255, 0, 0},     {0, 0, 255, 255},   {0, 77, 13, 13},  // level 0 keeps d
+        {63, 255, 0, 255},  {63, 0, 255, 0},    {63, 77, 13, 77}, // level 63 gives s
+        {32, 255, 0, 130},  // 129.52 rounds up
+        {31, 0, 255, 130},  // 255 - 125.48 = 129.52
+        {1, 255, 0, 4},     // 4.05
+        {1, 0, 255, 251},   // 250.95
+        {16, 100, 200, 175}, // 200 - 25.40
+        {47, 10, 10, 10},
+    };
+    for (const TAlphaPoint& p : points)
+        EXPECT_EQ(entry(p.L, p.S, p.D), p.Expected) << "L " << p.L << " s " << p.S << " d " << p.D;
+    // And every entry, against the formula in floating point (no entry falls on a half).
+    int wrong = 0;
+    for (int L = 0; L < 64; ++L)
+        for (int s = 0; s < 256; ++s)
+            for (int d = 0; d < 256; ++d)
+                wrong += entry(L, s, d) != int(std::lround(d + (s - d) * L / 63.0));
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(MadeGameFolder, AnimationCatalogueMatchesEverySequenceFile) {
+    std::vector<AnimationInfoType> catalogue;
+    ASSERT_TRUE(DecodeAnimationCatalogue(Read("Animation.dat"), catalogue));
+    std::set<std::string> names;
+    for (const AnimationInfoType& entry : catalogue) {
+        EXPECT_TRUE(names.insert(entry.Name).second) << entry.Name << " listed twice";
+        std::vector<FrameInfo> fromFile;
+        for (const TSequenceFrame& f : Sequence("Data/SEQ/" + entry.Name + ".seq"))
+            fromFile.push_back({f.Width, f.Height, f.HotX, f.HotY});
+        EXPECT_EQ(entry.Frames, fromFile) << entry.Name;
+    }
+    // Every set written so far is loaded on demand, so each has its entry.
+    std::set<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(Game("Data/SEQ")))
+        files.insert(e.path().stem().string());
+    EXPECT_EQ(names, files);
+    for (const char* font : FontNames) EXPECT_TRUE(names.count(font)) << font;
+}
+
+TEST_F(MadeGameFolder, MemoryTableUnscramblesToItsSourceLines) {
+    std::vector<std::string> lines;
+    ASSERT_EQ(DecodeDataLines(Read("Data/DAT/Memory.dat"), lines), 0);
+    std::vector<uint8_t> source = TTempFolder::Read(std::string(CONTENT_DIR) + "/dat/Memory.txt");
+    std::vector<std::string> expected;
+    std::string line;
+    for (uint8_t b : source) {
+        if (b == '\n') {
+            expected.push_back(line);
+            line.clear();
+        } else {
+            line += char(b);
+        }
+    }
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[MEMORY]"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "2.0, 0"), lines.end());
+}
+
+// ---- Fonts ----
+
+class MadeFont : public MadeGameFolder, public testing::WithParamInterface<const char*> {
+protected:
+    std::vector<TSequenceFrame> Font() const { return Sequence(std::string("Data/SEQ/") + GetParam() + ".seq"); }
+};
+
+// Control codes and the five bytes code page 1250 leaves empty.
+bool WithoutCharacter(int c) {
+    return c < 0x20 || c == 0x7F || c == 0x81 || c == 0x83 || c == 0x88 || c == 0x90 || c == 0x98;
+}
+
+TEST_P(MadeFont, HasAGlyphForEveryCharacterOfTheCodePage) {
+    std::vector<TSequenceFrame> font = Font();
+    ASSERT_EQ(font.size(), 256u);
+    for (int c = 0; c < 256; ++c) {
+        const TSequenceFrame& f = font[size_t(c)];
+        SCOPED_TRACE("character " + std::to_string(c));
+        if (WithoutCharacter(c)) {
+            EXPECT_EQ(f.Width, 0);
+            EXPECT_EQ(f.Height, 0);
+        } else if (c == ' ' || c == 0xA0) {
+            EXPECT_GE(f.Width, 2); // narrower would be advanced by the game's own 6 pixels
+            EXPECT_EQ(f.Height, 0);
+        } else {
+            EXPECT_GE(f.Width, 2);
+            EXPECT_GT(f.Height, 0);
+            EXPECT_TRUE(f.TrueColour && f.HasMask);
+            EXPECT_EQ(f.HotX, 0);
+        }
+    }
+}
+
+// The curves of "O" give partly covered edge pixels, the straight stems of "H" at least
+// some fully covered ones.
+TEST_P(MadeFont, GlyphsAreAntiAliasedIntoTheirMasks) {
+    std::vector<TSequenceFrame> font = Font();
+    auto count = [&](uint8_t c, bool partial) {
+        return std::count_if(font[c].Mask.begin(), font[c].Mask.end(),
+                             [&](uint8_t m) { return partial ? m > 0 && m < 255 : m == 255; });
+    };
+    EXPECT_GT(count('O', true), 4);
+    EXPECT_GT(count('H', false), 4);
+}
+
+// HotY counts the rows above the baseline: capitals and x-height letters end on it (an
+// outline or shadow may reach a few rows lower), descenders go clearly below it, and
+// "W", the game's reference glyph, stands above it.
+TEST_P(MadeFont, EveryGlyphStandsOnTheBaselineOfW) {
+    std::vector<TSequenceFrame> font = Font();
+    auto below = [&](uint8_t c) { return font[c].Height - font[c].HotY; };
+    EXPECT_GT(font['W'].HotY, 0);
+    int effects = below('H'); // rows an outline or shadow adds under the baseline
+    EXPECT_LE(effects, 4);
+    for (uint8_t c : std::initializer_list<uint8_t>{'E', 'W', 'x', 'z', 0xAF /* Ż */, 0x8F /* Ź */, 0xA3 /* Ł */, 0xF1 /* ń */,
+                      0xB3 /* ł */})
+        EXPECT_EQ(below(c), effects) << "character " << int(c);
+    for (uint8_t c : std::initializer_list<uint8_t>{'g', 'p', 'y', 0xB9 /* ą */, 0xEA /* ę */})
+        EXPECT_GE(below(c), effects + 2) << "character " << int(c);
+    EXPECT_EQ(font['E'].HotY, font['H'].HotY);
+    EXPECT_GT(font[0xAF].HotY, font['Z'].HotY); // the dot of Ż stands above Z
+    EXPECT_GT(font['x'].HotY * 5, font['X'].HotY * 3); // an x height of at least 0.6 caps
+    EXPECT_LT(font['x'].HotY, font['X'].HotY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, MadeFont, testing::ValuesIn(FontNames),
+                         [](const testing::TestParamInfo<const char*>& p) { return p.param; });
+
+} // namespace
