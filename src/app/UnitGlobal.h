@@ -131,3 +131,7 @@ extern bool QueueNotEmpty;
 
 // Removes the first queued message (nothing on an empty queue); QueueNotEmpty follows.
 void PopMessage();
+
+// Bitmap text: pixels after every glyph, and the advance of a glyph narrower than 2.
+constexpr int32_t LetterSpacing = 1;
+constexpr int32_t BlankWidth = 6;

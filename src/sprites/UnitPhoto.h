@@ -1,0 +1,190 @@
+// The sprite store: every registered sprite set with its frames (loaded at registration
+// or on demand, within a cache limit scaled to the machine's memory), the 24-bit back
+// buffer with its clip rectangle, the drawing modes, the record list with its save area,
+// the presentation onto the display surface and the gamma fade.
+#pragma once
+
+#include "platform/DXDraw.h"
+#include "sprites/AnimationCatalogue.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The back buffer's fixed geometry: 1024 x 768 pixels of B, G, R, whatever the mode.
+constexpr int PhotoBufferWidth = 1024, PhotoBufferHeight = 768;
+constexpr int PhotoBufferPitch = PhotoBufferWidth * 3;
+constexpr size_t PhotoBufferSize = size_t(PhotoBufferPitch) * PhotoBufferHeight; // 2,359,296
+constexpr size_t AlphaTableSize = 64 * 256 * 256;                                  // 4,194,304
+constexpr const char* AlphaFileName = "Alpha.dat";
+constexpr const char* AnimationFileName = "Animation.dat";
+
+// Draw modes of DrawFrame.
+enum : uint8_t {
+    dmOpaque = 0,
+    dmKeyed = 1,
+    dmMasked = 3,
+    dmMaskedAlpha = 4,
+    dmLift = 7,
+};
+
+// Record modes.
+enum : uint8_t {
+    rmDrawOnly = 0,
+    rmSaveAndRecord = 1,
+    rmRecordOnly = 2,
+};
+
+// A horizontal run of pixels of one frame row that a mode draws: Start and Length in
+// frame columns. In mask runs Opaque tells a mask of 255 from a partial cover.
+struct PhotoRunType {
+    int32_t Start = 0, Length = 0;
+    bool Opaque = false;
+};
+
+struct PhotoFrameType {
+    int32_t Width = 0, Height = 0;
+    int32_t HotX = 0, HotY = 0; // an anchored draw puts the top-left at (X - HotX, Y - HotY)
+    bool TrueColour = false;
+    // The blocks: empty stands for "none". Palette is 256 x (B, G, R, reserved); Pixels
+    // Width x Height indices or Width x Height x 3 bytes B, G, R; Mask Width x Height
+    // bytes, 0 transparent, 255 opaque.
+    std::vector<uint8_t> Palette, Pixels, Mask;
+    uint8_t KeyIndex = 0;
+    uint8_t Alpha = 0; // frame-wide opacity, 255 after every load
+    std::array<uint8_t, 3> KeyColour{}; // B, G, R
+    int32_t WrapX = 0, WrapY = 0;
+    bool HalfDraw = false;
+
+    // Built with the pixels at load: for each row r the runs [RowFirst[r], RowFirst[r+1])
+    // of the pixels that are not the colour key (KeyRuns) and whose mask is not 0
+    // (MaskRuns), left to right.
+    std::vector<PhotoRunType> KeyRuns, MaskRuns;
+    std::vector<int32_t> KeyRowFirst, MaskRowFirst;
+
+    bool HasPixels() const { return !Pixels.empty(); }
+};
+
+using PhotoSetType = std::vector<PhotoFrameType>;
+
+struct PhotoDataType {
+    std::string Name; // as registered, without folder and ".seq"
+    int32_t UsageCounter = 0;
+    bool Loaded = false;
+    bool KeepMask = false;
+    bool DemandLoad = false;
+    // The last load failed and was logged; drawing does not try the file again (an
+    // explicit LoadPhotoSet does), so a broken file is reported once, not every tick.
+    bool LoadFailed = false;
+    PhotoSetType Frames;
+};
+
+// One entry of the record list: a rectangle already clipped, and its saved background
+// (Width x 3 bytes per row in the save area) or null when only the rectangle was recorded.
+struct SavedRect {
+    int32_t X = 0, Y = 0, Width = 0, Height = 0;
+    const uint8_t* Pixels = nullptr;
+};
+
+// A rectangle as SaveRect gives it: all four values 0 when nothing of it is visible.
+struct TPhotoRect {
+    int32_t X = 0, Y = 0, Width = 0, Height = 0;
+    bool operator==(const TPhotoRect&) const = default;
+};
+
+class TPhoto {
+public:
+    TPhoto();
+
+    int32_t ClipLeft = 0, ClipTop = 0, ClipRight = 0, ClipBottom = 0; // inclusive
+    int32_t ScreenWidth = 0, ScreenHeight = 0;
+    // 32-bit words and bytes per screen row for 16, 24 and 32 bits per pixel.
+    int32_t RowWords16 = 0, RowBytes16 = 0, RowWords24 = 0, RowBytes24 = 0, RowWords32 = 0,
+            RowBytes32 = 0;
+    std::vector<PhotoDataType> Sets; // the set index is the position
+    std::vector<uint8_t> BackBuffer; // PhotoBufferSize bytes once the tables are loaded
+    std::vector<uint8_t> SaveArea;   // PhotoBufferSize bytes, used as a stack
+    int32_t Pitch = PhotoBufferPitch;
+    std::vector<uint8_t> AlphaTable; // AlphaTableSize bytes: [L][source][destination]
+    // The table holds d + (s - d) x L / 63 rounded, so blending may be computed exactly.
+    bool AlphaExact = false;
+    std::vector<SavedRect> Records;
+    uint8_t RecordMode = rmDrawOnly;
+    size_t SaveNext = 0; // offset of the next free byte of the save area
+    int32_t LoadedCount = 0;
+    int64_t CacheLimit = 0; // most sets in memory before one is unloaded
+    std::vector<AnimationInfoType> Catalogue;
+    TGammaRamp StartGamma = TGammaRamp::Identity();
+
+    // Start-up: gamma, Memory.dat (from DatFolder), buffers, Alpha.dat and Animation.dat
+    // (from ExeFolder, the program folder). Raises EInOutError or EConvertError when
+    // Memory.dat or Alpha.dat cannot be read.
+    void LoadSpriteTables(const std::string& FileName);
+    void ResetScreen();
+
+    int32_t AddPhotoSet(const std::string& Name, bool KeepMask, bool DemandLoad);
+    int32_t LoadPhotoSet(int32_t SetIndex);
+    void UnloadPhotoSet(int32_t SetIndex);
+    void StampPhotoSet(int32_t SetIndex);
+    int32_t GetFrameHigh(int32_t SetIndex) const;
+    FrameInfo GetFrameInfo(int32_t SetIndex, int32_t FrameIndex) const;
+    void SetFrameAlpha(int32_t SetIndex, int32_t FrameIndex, uint8_t Alpha);
+    void SetFrameWrap(int32_t SetIndex, int32_t FrameIndex, int32_t WrapX, int32_t WrapY);
+    void SetHalfDraw(int32_t SetIndex, bool On);
+
+    void SetClip(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
+    void ResetClip();
+    // The visible part of a rectangle under the clip rule (all 0 when invisible).
+    TPhotoRect SaveRect(int64_t X, int64_t Y, int64_t Width, int64_t Height) const;
+    void DrawFrame(int32_t X, int32_t Y, bool Anchor, uint8_t Mode, int32_t SetIndex,
+                   int32_t FrameIndex);
+    void SetRecordMode(uint8_t Mode) { RecordMode = Mode; }
+    uint8_t GetRecordMode() const { return RecordMode; }
+    void ClearRecords();
+    void RestoreSaved();
+
+    void PresentAll();
+    void PresentDirty();
+    void GrabScreen();
+    void ClearScreen();
+    void ScaleGamma(uint16_t Level, TGammaRamp& Ramp) const;
+    void SetGamma(const TGammaRamp& Ramp);
+    void RestoreGamma();
+
+    // The sprite cache limit: round((memory MiB + 1) x factor) + offset.
+    static int64_t ComputeCacheLimit(int64_t MemoryMiB, double Factor, int64_t Offset);
+    // Total memory in MiB from a meminfo file's MemTotal line; 0 when it cannot be read.
+    static int64_t InstalledMemoryMiB(const std::string& MemInfoPath = "/proc/meminfo");
+    // True when the table holds d + (s - d) x L / 63 rounded to the nearest everywhere.
+    static bool IsExactAlphaTable(const std::vector<uint8_t>& Table);
+
+private:
+    struct TClipped; // a visible destination rectangle and where its source starts
+
+    bool ValidSet(int32_t SetIndex) const {
+        return SetIndex >= 0 && size_t(SetIndex) < Sets.size();
+    }
+    bool ValidFrame(int32_t SetIndex, int32_t FrameIndex) const {
+        return ValidSet(SetIndex) && FrameIndex >= 0 &&
+               size_t(FrameIndex) < Sets[size_t(SetIndex)].Frames.size();
+    }
+    void ReleasePixels(PhotoDataType& Set);
+    void ReportLoadingError(const std::string& Name, const std::string& Message);
+    bool ReadFrames(PhotoDataType& Set, bool Append, std::string& Error);
+    std::string SequencePath(const std::string& Name) const;
+    void RecordRect(int64_t X, int64_t Y, int64_t Width, int64_t Height);
+    bool Clip(int64_t X, int64_t Y, int64_t Width, int64_t Height, TClipped& C) const;
+    void BlitOpaque(const PhotoFrameType& F, const TClipped& C);
+    void BlitKeyed(const PhotoFrameType& F, const TClipped& C);
+    void BlitMasked(const PhotoFrameType& F, const TClipped& C, bool WithAlpha);
+    void BlitLift(const PhotoFrameType& F, const TClipped& C);
+    void Blend(uint8_t* Dst, const uint8_t* Src, const uint8_t* Levels, int Count);
+    // Row buffers of the blitters: colours and blend levels of one clipped row.
+    std::vector<uint8_t> RowColours, RowLevels;
+};
+
+// Builds the run lists of a frame from its pixels and mask (done at every load).
+void BuildFrameRuns(PhotoFrameType& Frame);
+
+extern TPhoto Photo;
