@@ -9,8 +9,10 @@
 #include "data/UnitUtils.h"
 #include "panel/UnitPanel.h"
 #include "platform/Application.h"
+#include "sprites/UnitPhoto.h"
 
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -108,7 +110,12 @@ void TFormMain::FormCreate() {
     }
 
     // 8. The effect sound set "FX" and the music list (Music:Menu, Music:Battle).
-    // 9. The sprite tables of "Memory.dat".
+    // 9. The sprite tables of "Memory.dat", the Alpha table and the Animation catalogue.
+    try {
+        Photo.LoadSpriteTables("Memory.dat");
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("The sprite tables cannot be loaded: ") + e.what());
+    }
     // 10. The movie player, not playing.
     // 11. The panel layout of "Panel.dat".
     // 12. The weather's copy of the display's gamma ramp.
@@ -173,9 +180,10 @@ void TFormMain::FormPaint() {
         break;
     default: break;
     }
-    // The whole back buffer is presented, saved sprites restored, the surfaces flipped
-    // and the recorded rectangles presented.
+    Photo.PresentAll();
+    Photo.RestoreSaved();
     DXDraw->Flip();
+    Photo.PresentDirty();
 }
 
 void TFormMain::DXTimerTimer(int) {
@@ -183,9 +191,15 @@ void TFormMain::DXTimerTimer(int) {
     // the controls that can answer it.
     if (Panel.MessageVisible && Panel.MessageStopsGame) {
         if (!Panel.MessageButton) return;
-        // The battle control tick and the panel's mouse handling run; the panel and its
-        // top layer are drawn, presented, restored and flipped.
+        // The battle control tick and the panel's mouse handling run here; then the panel
+        // (recorded) and its top layer (saved) are drawn, presented and taken off again.
+        Photo.ClearRecords();
+        Photo.SetRecordMode(rmRecordOnly);
+        Photo.SetRecordMode(rmSaveAndRecord);
+        Photo.PresentDirty();
+        Photo.RestoreSaved();
         DXDraw->Flip();
+        Photo.PresentDirty();
         return;
     }
 
@@ -227,8 +241,9 @@ void TFormMain::DXTimerTimer(int) {
     }
 
     DXDraw->Flip();
-    // The menu's fade step, or the weather's light step; then the rectangles recorded in
-    // this tick are presented onto the surface that the flip made the back one.
+    // The menu's fade step, or the weather's light step, runs here.
+    // The rectangles recorded in this tick go onto the surface the flip made the back one.
+    Photo.PresentDirty();
 }
 
 void TFormMain::FormKeyDown(uint16_t& Key, TShiftState) {

@@ -5,6 +5,7 @@
 #include "data/UnitRandom.h"
 #include "platform/Application.h"
 #include "platform/DXDraw.h"
+#include "sprites/UnitPhoto.h"
 
 TWorld World;
 
@@ -18,9 +19,14 @@ void TWorld::LogicTick() {
 }
 
 void TWorld::Frame(bool Restore) {
-    (void)Restore;
     if (!DXDraw || !DXDraw->CanDraw()) return;
-    // Ground and map marks without recording, units recorded, effects, weather and the
-    // units' overlay saved and recorded, the panel, its top layer; then all or only the
-    // recorded rectangles are presented and, with Restore, the saved sprites taken off.
+    Photo.ClearRecords();
+    Photo.SetRecordMode(rmDrawOnly); // the ground, then the map's markings
+    Photo.SetRecordMode(rmRecordOnly); // the units, redrawn by the next frame anyway
+    Photo.SetRecordMode(rmSaveAndRecord); // effects, weather, the units' overlay
+    Photo.SetRecordMode(rmDrawOnly); // the panel
+    Photo.SetRecordMode(rmSaveAndRecord); // the panel's top layer
+    // When the map view redrew the whole battlefield, everything is presented.
+    Photo.PresentDirty();
+    if (Restore) Photo.RestoreSaved();
 }
