@@ -4,7 +4,7 @@
 # Packages are installed only when missing (as root, or through sudo).
 
 PACKAGES := build-essential cmake pkg-config g++ clang libclang-rt-dev \
-	libsdl2-dev libpng-dev libcairo2-dev fonts-dejavu-core \
+	libsdl2-dev libpng-dev libcairo2-dev fonts-dejavu-core libgtk-3-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	xvfb openbox xdotool imagemagick x11-utils x11-xserver-utils
 
