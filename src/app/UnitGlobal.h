@@ -135,3 +135,13 @@ void PopMessage();
 // Bitmap text: pixels after every glyph, and the advance of a glyph narrower than 2.
 constexpr int32_t LetterSpacing = 1;
 constexpr int32_t BlankWidth = 6;
+
+// Hex geometry of the battlefield grid, in pixels: pointy-topped hexes in rows, odd rows
+// shifted right by half a hex. Centre of (c, r): x = c * HexStepX + HexHalfX (+ HexHalfX
+// on odd rows), y = r * HexStepY + HexOffsetY, both plus the map's origin.
+constexpr int32_t HexStepX = 48;   // between the centres of neighbours in a row
+constexpr int32_t HexHalfX = 24;   // x of column 0 on even rows; the odd-row shift
+constexpr int32_t HexStepY = 36;   // between rows
+constexpr int32_t HexOffsetY = 24; // y of row 0
+// The map file the battle's second load stage opens, named by its "[MAP]" group.
+inline std::string MapFileName;

@@ -43,3 +43,28 @@ int32_t TextWidth(const std::string& Text, int32_t Font, int32_t Count);
 // hot-spot row of "W".
 void DrawText(const std::string& Text, int32_t Font, int32_t X, uint8_t Align, int32_t Count,
               int32_t Y);
+
+// ---- Hex directions and angles (UnitUtilsHex.cpp) ----
+// Directions 1..6 run clockwise from up-right: 1 up-right, 2 right, 3 down-right,
+// 4 down-left, 5 left, 6 up-left. Angles are degrees clockwise from straight up (the
+// negative y axis of the screen), in [0, 360).
+
+// Degrees of the arc sine: 90 for X >= 1, -90 for X <= -1.
+float ArcSinDegrees(float X);
+// The bearing of the vector (DX, DY); 0 for the zero vector (and for components that are
+// not finite numbers).
+float DirectionAngle(float DY, float DX);
+// X truncated toward zero; 0 when that does not fit in 32 bits (or X is not a number).
+int32_t TruncToInt(float X);
+// The screen components of a direction (0.44 / 0.89 as written, not normalised); 0 for
+// any value outside 1..6.
+float DirectionX(int32_t Direction);
+float DirectionY(int32_t Direction);
+// The direction from point 1 to point 2: the sector of the rounded bearing; straight up
+// is 6, straight down 3, the same point 1.
+int32_t DirectionTo(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+// The rounded bearing from point 1 to point 2 lies within 10 degrees of a hex corner
+// (30 + 60k); false for the same point.
+bool NearCorner(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+// The fewer 60-degree turns between two directions, 0..3 (arguments taken modulo 6).
+int32_t TurnSteps(int32_t From, int32_t To);

@@ -1,0 +1,165 @@
+// The hex grid of the running battle: one record per hex (exits, the unit and leader on
+// it, terrain class, mark, sight, deployment zone), the terrain classes, the destructible
+// targets, the vital hexes, the opening voices and the countdown to the battle music.
+// Filled from the battle's "[MAP]" text and then from its map file; every other unit
+// reaches the grid only through TMap's operations, which answer coordinates off the grid
+// as documented and never fail.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct MapHexType {
+    int32_t Exits = 0;      // bits 0..5: the hex may be left in directions 1..6; 0 impassable
+    int32_t Unit = -1;      // index of the unit standing here, -1 none
+    int32_t Leader = -1;    // index of a leader standing here on its own, -1 none
+    int32_t ClassIndex = 0; // index into HexClasses
+    uint8_t Mark = 0;       // 0 none, 1 reachable, 2 selected unit, 3 can be shot, 4 can be charged
+    uint8_t Seen = 0;       // seen by the local side
+    uint8_t SeenBefore = 0; // Seen of the previous sight computation
+    int32_t Zone = 0;       // deployment side owning this hex, 0 none
+};
+
+// Modifier order within a unit class.
+enum : int { modShooting = 0, modShotDefence = 1, modMeleeAttack = 2, modMeleeDefence = 3 };
+
+struct MapHexClassInfoType {
+    std::string Name;
+    bool Flag = false; // units over this class are drawn halved
+    float MoveCost = 1.0f;
+    float SightCost = 1.0f;
+    float Height = 0.0f;
+    uint8_t Crossing = 0;
+    // Per unit class 0..4: shooting, defence against shots, melee attack, melee defence.
+    std::array<std::array<float, 4>, 5> Modifiers{{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}}};
+};
+
+struct MapTargetType {
+    std::string SetName;
+    int32_t Set = -1;
+    int32_t Column = 0, Row = 0; // the hex of its unit
+    int32_t X = 0, Y = 0;        // battlefield pixels of its damage picture
+    int32_t TypeIndex = 0;
+    int32_t MaxStrength = 0;
+    int32_t Strength = 0;
+    int32_t PatchLeft = 0, PatchTop = 0, PatchRight = 0, PatchBottom = 0;
+    // (PatchRight - PatchLeft + 1) x (PatchBottom - PatchTop + 1) values, row by row: bits
+    // 0..5 the hex's exits once the target has fallen, bit 7 kills a unit standing there.
+    std::vector<uint8_t> Patch;
+    int32_t Unit = -1;
+    int32_t ShowOnFall1 = -1, ShowOnFall2 = -1, HideOnFall = -1; // scenery numbers, < 0 none
+};
+
+struct MapVitalType {
+    int32_t Column = 0, Row = 0, Value = 0;
+};
+
+class TMap {
+public:
+    TMap();
+
+    // ---- Loading (UnitMapLoad.cpp) ----
+    // First stage: the battle's "[MAP]", "[TARGET]" and "[MORTAL]" sections, from the
+    // battle file (UserFolder for a user battle, else DatFolder) or, when it has no
+    // "[MAP]" line, from "Map.dat" in DatFolder. Sets MapFileName. Raises EInOutError
+    // when the file cannot be read.
+    void LoadMapText(const std::string& BattleFileName);
+    // Second stage: geometry, exits, class list and zone list of the map file (UserFolder
+    // for a user battle, else MapFolder). Raises EInOutError (EMapFileError for a file
+    // that cannot be a map) and then leaves the grid as it was.
+    void LoadMapFile(const std::string& FileName);
+    // The hexes, in the loader's visiting order (columns outer, rows inner), that have the
+    // class and whose six clamped neighbours all have it too: the weather's shimmer spots.
+    std::vector<std::pair<int32_t, int32_t>> WaterSpotHexes(int32_t WaterClass) const;
+
+    void CreateTargets();
+    void CreateVitalHexes();
+    // The target's patch takes effect: units on hexes of value 128 and above die, the
+    // hexes' exits become value and 63. A bad index is ignored.
+    void TargetFallen(int32_t TargetIndex);
+
+    // ---- Hex queries and setters ----
+    MapHexType GetHex(int32_t Column, int32_t Row) const; // off the grid: Exits 0, Unit/Leader -1
+    int32_t GetHexUnit(int32_t Column, int32_t Row) const; // off the grid: -1
+    void SetHexUnit(int32_t Column, int32_t Row, int32_t Unit); // off the grid: ignored
+    int32_t GetHexLeader(int32_t Column, int32_t Row) const;
+    void SetHexLeader(int32_t Column, int32_t Row, int32_t Leader);
+    uint8_t GetHexSeen(int32_t Column, int32_t Row) const; // off the grid: 0
+    // The hex's terrain class; built-in class 0 for a hex off the grid or a class index
+    // the class list does not hold.
+    MapHexClassInfoType GetHexClass(int32_t Column, int32_t Row) const;
+    void SetHexMark(int32_t Column, int32_t Row, uint8_t Mark);
+    void ClearMarks(uint8_t Mark);
+    void ResetSight(uint8_t Value);
+    void MarkZone(uint8_t Mark);
+    void MarkZoneSafe(uint8_t Mark);
+    int32_t CountZoneHexes() const;
+    bool EnemyAdjacent(int32_t Column, int32_t Row) const;
+    bool IsInside(int32_t Column, int32_t Row) const;
+
+    // ---- Geometry ----
+    // The neighbour in a direction 1..6, clamped into the grid (a neighbour off the grid
+    // becomes the nearest border hex, possibly the hex itself). Any other direction gives
+    // the hex itself, clamped. On a map without hexes the hex is given back as it is.
+    void GetNeighbour(int32_t Column, int32_t Row, int32_t Direction, int32_t& NewColumn,
+                      int32_t& NewRow) const;
+    // The unclamped neighbour lies off the grid.
+    bool IsNeighbourOutside(int32_t Column, int32_t Row, int32_t Direction) const;
+    int32_t HexCentreX(int32_t Column, int32_t Row) const;
+    int32_t HexCentreY(int32_t Column, int32_t Row) const;
+    int32_t HexDirection(int32_t Column1, int32_t Row1, int32_t Column2, int32_t Row2) const;
+    // Steps from hex 1 towards hex 2, each to the neighbour in HexDirection. A hex 2 off
+    // the grid is measured to the border hex it clamps to (no walk reaches it).
+    int32_t HexDistance(int32_t Column1, int32_t Row1, int32_t Column2, int32_t Row2) const;
+
+    void SaveHexes();
+    void RestoreHexes(); // only a copy of the current grid is restored
+
+    bool GetRedrawMap() const { return RedrawMap; }
+    void SetRedrawMap(bool Value) { RedrawMap = Value; }
+    int32_t GetColumns() const { return Columns; }
+    int32_t GetRows() const { return Rows; }
+    bool GetBriefingDone() const { return BriefingDone; }
+    bool GetShowSight() const { return ShowSight; }
+    void SetShowSight(bool Value);
+
+    // ---- Sound and the per-tick work ----
+    void StartBriefing();
+    void StartBattleMusic();
+    void MapTick();
+    void PlayEffectByName(const std::string& Name, bool Restart, bool Force);
+    void StopEffectByName(const std::string& Name);
+
+    // Fields, in the order of the description; public so that tests and the later parts
+    // of this unit (ranges, drawing) see the same state.
+    std::array<std::string, 7> OverlaySetNames;
+    std::array<int32_t, 7> OverlaySets{-1, -1, -1, -1, -1, -1, -1};
+    std::array<int32_t, 3> MarkSymbols{};
+    int32_t OriginX = 0, OriginY = 0;
+    int32_t Columns = 0, Rows = 0;
+    std::vector<MapHexType> Hexes; // Columns x Rows, index Row x Columns + Column
+    std::vector<MapHexType> SavedHexes;
+    std::vector<MapHexClassInfoType> HexClasses; // class 0 built in
+    std::vector<MapTargetType> Targets;
+    std::vector<MapVitalType> VitalHexes;
+    bool RedrawMap = false;
+    std::string MapTitle;
+    int32_t MusicDelay = 0;     // ms from the start of the battle to its music
+    int32_t MusicCountdown = 0; // ms still to wait
+    std::string BattleBank, BriefingBank;
+    std::vector<std::string> BriefingItems;
+    int32_t BriefingPos = 0;
+    bool BriefingDone = false;
+    int32_t LastTick = 0; // ms since midnight at the previous countdown step
+    bool ShowSight = true;
+
+private:
+    MapHexType* HexAt(int32_t Column, int32_t Row);
+    const MapHexType* HexAt(int32_t Column, int32_t Row) const;
+    void ClampIntoGrid(int64_t Column, int64_t Row, int32_t& NewColumn, int32_t& NewRow) const;
+};
+
+extern TMap Map;

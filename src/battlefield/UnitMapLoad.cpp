@@ -1,0 +1,334 @@
+// TMap's two load stages: the battle text ("[MAP]", "[TARGET]", "[MORTAL]") and the map
+// file's geometry, exits, class list and zone list.
+//
+// Grammar of the battle text (lines trimmed; markers compared upper-cased; empty lines and
+// lines starting with "!" skipped, except where a group takes its lines as they come;
+// fields split at commas, case kept; a number that does not convert reads as 0):
+//
+//   [MAP]
+//   MapName                         "-": the battle file's name less its last 4 characters
+//   Title, MusicDelayMs, BattleBank, BriefingBank, Voice1, Voice2, ...   (as it comes)
+//   Set1, Set2, Set3, Set4, Set5, Set6, Set7                             (as it comes)
+//   Mark2, Mark3, Mark4                                                  (as it comes)
+//   Name, Flag, MoveCost, SightCost, Height, Crossing, 20 modifiers      one line per class
+//   [TARGET]
+//   Set, Column, Row, X, Y, TypeIndex, ShowOnFall1, ShowOnFall2, HideOnFall, MaxStrength,
+//     PatchLeft, PatchTop, PatchRight, PatchBottom
+//   v, v, ...      one line per patch row, one value per hex (as they come)
+//   [MORTAL]
+//   Column, Row, Value
+//   [END]          ends the reading once a section has been seen
+#include "battlefield/UnitMap.h"
+
+#include "app/UnitGlobal.h"
+#include "battlefield/MapFile.h"
+#include "data/UnitCrypt.h"
+#include "data/UnitErrors.h"
+#include "data/UnitFiles.h"
+#include "data/UnitUtils.h"
+#include "sprites/UnitPhoto.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t first = 0, last = s.size();
+    while (first < last && static_cast<unsigned char>(s[first]) <= 32) ++first;
+    while (last > first && static_cast<unsigned char>(s[last - 1]) <= 32) --last;
+    return s.substr(first, last - first);
+}
+
+// A decimal integer with an optional sign; anything else (and a value outside 32 bits)
+// reads as 0.
+int32_t FieldInt(const std::string& f) {
+    const char* p = f.data();
+    const char* end = p + f.size();
+    if (p != end && *p == '+') ++p;
+    int64_t v = 0;
+    auto [at, ec] = std::from_chars(p, end, v);
+    if (ec != std::errc() || at != end || p == end || v < INT32_MIN || v > INT32_MAX) return 0;
+    return int32_t(v);
+}
+
+// A decimal real with "." as its point (an exponent allowed); anything else, and a value
+// that is not a finite single, reads as 0.
+float FieldFloat(const std::string& f) {
+    const char* p = f.data();
+    const char* end = p + f.size();
+    if (p != end && *p == '+') ++p;
+    float v = 0;
+    auto [at, ec] = std::from_chars(p, end, v, std::chars_format::general);
+    if (ec != std::errc() || at != end || p == end || !std::isfinite(v)) return 0.0f;
+    return v;
+}
+
+int32_t NextInt() { return FieldInt(NextField(false)); }
+float NextFloat() { return FieldFloat(NextField(false)); }
+
+// A line that cannot be written to the error log must not stop the loading: the problem
+// it reports has been dealt with already.
+void LogLoadProblem(const std::string& text) {
+    try {
+        WriteErrorLog("Loading error: " + text);
+    } catch (const EInOutError&) {
+    }
+}
+
+// Registers a sprite set with the sprite store (mask kept, loaded now) and gives its index.
+int32_t RegisterSet(const std::string& name) { return Photo.AddPhotoSet(name, true, false); }
+
+// The next line that is neither empty nor a comment, trimmed; false at the end of the file.
+bool NextContentLine(std::string& line) {
+    for (;;) {
+        std::string raw;
+        NextDataLine(raw);
+        if (DataFileEnd()) return false;
+        line = Trim(raw);
+        if (!line.empty() && line[0] != '!') return true;
+    }
+}
+
+// The next line as it comes, trimmed (empty at the end of the file).
+std::string NextRawLine() {
+    std::string raw;
+    NextDataLine(raw);
+    return Trim(raw);
+}
+
+bool FileHasMapSection(const std::string& file) {
+    OpenDataFile(file);
+    std::string raw;
+    for (;;) {
+        NextDataLine(raw);
+        if (DataFileEnd()) return false;
+        if (UpperText(Trim(raw)) == "[MAP]") return true;
+    }
+}
+
+} // namespace
+
+void TMap::LoadMapText(const std::string& BattleFileName) {
+    std::string file = (UserBattle ? UserFolder : DatFolder) + BattleFileName;
+    if (!FileHasMapSection(file)) file = DatFolder + "Map.dat";
+    OpenDataFile(file); // rewinds; reading starts from the first line
+
+    // Loading replaces everything of the previous battle.
+    OverlaySetNames = {};
+    OverlaySets.fill(-1);
+    MarkSymbols = {};
+    HexClasses.assign(1, MapHexClassInfoType{});
+    Targets.clear();
+    VitalHexes.clear();
+    MapTitle.clear();
+    MusicDelay = 0;
+    BattleBank.clear();
+    BriefingBank.clear();
+    BriefingItems.clear();
+    MapFileName.clear();
+
+    enum { secNone, secClasses, secTargets, secMortal } section = secNone;
+    bool sectionSeen = false;
+    std::string line;
+    while (NextContentLine(line)) {
+        std::string upper = UpperText(line);
+        if (upper == "[END]") {
+            if (sectionSeen) break;
+            continue;
+        }
+        if (upper == "[MAP]") {
+            sectionSeen = true;
+            section = secClasses;
+            std::string first;
+            if (!NextContentLine(first)) break;
+            SetFieldLine(first);
+            std::string name = NextField(false);
+            if (name == "-") name = BattleFileName.size() > 4 ? BattleFileName.substr(0, BattleFileName.size() - 4) : "";
+            MapFileName = name + ".map";
+
+            SetFieldLine(NextRawLine());
+            MapTitle = NextField(false);
+            MusicDelay = NextInt();
+            BattleBank = NextField(false);
+            BriefingBank = NextField(false);
+            for (std::string item = NextField(false); !item.empty(); item = NextField(false))
+                BriefingItems.push_back(item);
+
+            SetFieldLine(NextRawLine());
+            for (std::string& n : OverlaySetNames) n = NextField(false);
+            for (size_t i = 0; i < OverlaySets.size(); ++i) OverlaySets[i] = RegisterSet(OverlaySetNames[i]);
+
+            SetFieldLine(NextRawLine());
+            for (int32_t& m : MarkSymbols) m = NextInt();
+
+            HexClasses.assign(1, MapHexClassInfoType{});
+            continue;
+        }
+        if (upper == "[TARGET]") {
+            sectionSeen = true;
+            section = secTargets;
+            continue;
+        }
+        if (upper == "[MORTAL]") {
+            sectionSeen = true;
+            section = secMortal;
+            continue;
+        }
+
+        SetFieldLine(line);
+        switch (section) {
+        case secNone: break; // before the first section
+        case secClasses: {
+            MapHexClassInfoType k;
+            k.Name = NextField(false);
+            k.Flag = NextInt() != 0;
+            k.MoveCost = NextFloat();
+            k.SightCost = NextFloat();
+            k.Height = NextFloat();
+            k.Crossing = uint8_t(NextInt());
+            for (auto& unitClass : k.Modifiers)
+                for (float& m : unitClass) m = NextFloat();
+            HexClasses.push_back(std::move(k));
+            break;
+        }
+        case secTargets: {
+            MapTargetType t;
+            t.SetName = NextField(false);
+            t.Column = NextInt();
+            t.Row = NextInt();
+            t.X = NextInt();
+            t.Y = NextInt();
+            t.TypeIndex = NextInt();
+            t.ShowOnFall1 = NextInt();
+            t.ShowOnFall2 = NextInt();
+            t.HideOnFall = NextInt();
+            t.MaxStrength = NextInt();
+            t.Strength = t.MaxStrength;
+            t.PatchLeft = NextInt();
+            t.PatchTop = NextInt();
+            t.PatchRight = NextInt();
+            t.PatchBottom = NextInt();
+            int64_t width = int64_t(t.PatchRight) - t.PatchLeft + 1;
+            int64_t height = int64_t(t.PatchBottom) - t.PatchTop + 1;
+            if (width < 1 || height < 1) width = height = 0; // an empty rectangle has no rows
+            if (width > MaxMapColumns || height > MaxMapRows) {
+                // No grid is that large; its rows are passed over (up to the end of the
+                // file) and the target is left out.
+                for (int64_t r = 0; r < height; ++r) {
+                    NextRawLine();
+                    if (DataFileEnd()) break;
+                }
+                LogLoadProblem(file + ": target " + t.SetName + " has a patch of " + std::to_string(width) + " x " +
+                               std::to_string(height) + " hexes, more than any map holds; left out");
+                break;
+            }
+            t.Patch.reserve(size_t(width * height));
+            for (int64_t r = 0; r < height; ++r) {
+                SetFieldLine(NextRawLine()); // past the end of the file: zeros
+                for (int64_t c = 0; c < width; ++c) t.Patch.push_back(uint8_t(NextInt()));
+            }
+            t.Set = RegisterSet(t.SetName);
+            t.Unit = -1;
+            // Hook (UnitGround): when not negative, Ground.SetSceneryVisible(t.ShowOnFall1,
+            //     false) and Ground.SetSceneryVisible(t.ShowOnFall2, false).
+            Targets.push_back(std::move(t));
+            break;
+        }
+        case secMortal: {
+            MapVitalType v;
+            v.Column = NextInt();
+            v.Row = NextInt();
+            v.Value = NextInt();
+            VitalHexes.push_back(v);
+            break;
+        }
+        }
+    }
+
+    RedrawMap = true;
+    // Hook (UnitGround): Ground.SetGroundRedraw(true);
+    BriefingDone = false;
+    BriefingPos = 0;
+    MusicCountdown = MusicDelay;
+    ShowSight = true;
+}
+
+void TMap::LoadMapFile(const std::string& FileName) {
+    std::string path = (UserBattle ? UserFolder : MapFolder) + FileName;
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    MapFileData d;
+    try {
+        d = ReadMapFile(bytes, MapSectionBit(msGeometry) | MapSectionBit(msExits) | MapSectionBit(msClasses) |
+                                   MapSectionBit(msZones));
+    } catch (const EMapFileError& e) {
+        throw EMapFileError(e.ErrorCode, path + ": " + e.what());
+    }
+
+    // The file is whole: the grid is replaced.
+    OriginX = d.OriginX;
+    OriginY = d.OriginY;
+    Columns = d.Columns;
+    Rows = d.Rows;
+    Hexes.assign(size_t(Columns) * size_t(Rows), MapHexType{});
+    for (size_t i = 0; i < Hexes.size(); ++i) Hexes[i].Exits = d.Exits[i];
+    SavedHexes.clear();
+
+    // Entries name hexes 1-based; those off the grid are left out.
+    auto FileHex = [this](const MapHexValue& e) -> MapHexType* {
+        if (e.Column == INT32_MIN || e.Row == INT32_MIN) return nullptr; // no 0-based value
+        return HexAt(e.Column - 1, e.Row - 1);
+    };
+    size_t offGrid = 0, unknownClass = 0;
+    for (const MapHexValue& e : d.Classes) {
+        MapHexType* h = FileHex(e);
+        if (!h) {
+            ++offGrid;
+            continue;
+        }
+        h->ClassIndex = e.Value;
+        if (e.Value < 0 || size_t(e.Value) >= HexClasses.size()) ++unknownClass;
+    }
+    if (offGrid > 0)
+        LogLoadProblem(path + ": " + std::to_string(offGrid) + " class list entries name hexes off the " +
+                       std::to_string(Columns) + " x " + std::to_string(Rows) + " grid; left out");
+    if (unknownClass > 0)
+        LogLoadProblem(path + ": " + std::to_string(unknownClass) + " hexes name a class the battle's " +
+                       std::to_string(HexClasses.size() - 1) + " classes do not hold; they have class 0's values");
+    offGrid = 0;
+    for (const MapHexValue& e : d.Zones) {
+        MapHexType* h = FileHex(e);
+        if (!h) {
+            ++offGrid;
+            continue;
+        }
+        h->Zone = e.Value;
+    }
+    if (offGrid > 0)
+        LogLoadProblem(path + ": " + std::to_string(offGrid) + " zone list entries name hexes off the " +
+                       std::to_string(Columns) + " x " + std::to_string(Rows) + " grid; left out");
+
+    // Hook (UnitWeather): for (auto [c, r] : WaterSpotHexes(Weather.WaterClass))
+    //     Weather.AddWaterSpot(HexCentreX(c, r), HexCentreY(c, r));
+    RedrawMap = true;
+    BriefingDone = false;
+    BriefingPos = 0;
+    MusicCountdown = MusicDelay;
+    ShowSight = true;
+}
+
+std::vector<std::pair<int32_t, int32_t>> TMap::WaterSpotHexes(int32_t WaterClass) const {
+    std::vector<std::pair<int32_t, int32_t>> spots;
+    for (int32_t c = 0; c < Columns; ++c)
+        for (int32_t r = 0; r < Rows; ++r) {
+            if (GetHex(c, r).ClassIndex != WaterClass) continue;
+            bool inner = true;
+            for (int32_t d = 1; d <= 6 && inner; ++d) {
+                int32_t nc, nr;
+                GetNeighbour(c, r, d, nc, nr);
+                inner = GetHex(nc, nr).ClassIndex == WaterClass;
+            }
+            if (inner) spots.emplace_back(c, r);
+        }
+    return spots;
+}
