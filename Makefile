@@ -5,6 +5,7 @@
 
 PACKAGES := build-essential cmake pkg-config g++ clang libclang-rt-dev \
 	libsdl2-dev libpng-dev libcairo2-dev fonts-dejavu-core libgtk-3-dev \
+	libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libturbojpeg0-dev espeak-ng \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	xvfb openbox xdotool imagemagick x11-utils x11-xserver-utils
 
