@@ -19,6 +19,8 @@ int64_t TSequenceFrameHeader::PixelCount() const {
 
 int64_t TSequenceFrameHeader::PayloadSize() const {
     int64_t n = PixelCount();
+    // Sizes no file can hold are held below the overflow of the sum.
+    if (n > (INT64_MAX - int64_t(SequencePaletteSize)) / 4) return INT64_MAX;
     return (TrueColour ? 0 : int64_t(SequencePaletteSize)) + (TrueColour ? 3 * n : n) +
            (HasMask ? n : 0);
 }

@@ -162,7 +162,8 @@ TEST(SequenceFile, HostileSizesFailWithoutAllocating) {
         bool trueColour;
         bool ok;
     } cases[] = {
-        {0x7FFFFFFF, 0x7FFFFFFF, false, false}, {0x40000000, 4, true, false},
+        {0x7FFFFFFF, 0x7FFFFFFF, false, false}, {0x7FFFFFFF, 0x7FFFFFFF, true, false},
+        {0x40000000, 4, true, false},
         {-5, 100, false, true},                 {INT32_MIN, -2, true, false},
         {100000, 0, true, true},
     };
