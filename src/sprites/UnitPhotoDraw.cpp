@@ -6,6 +6,7 @@
 #include "sprites/UnitPhoto.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -22,16 +23,32 @@ inline int Mod(int64_t a, int b) {
     return int(r < 0 ? r + b : r);
 }
 
-// The colours of n palette indices, 3 bytes each. Every pixel but the last is written as
-// 4 bytes, whose fourth is overwritten by the next pixel, so nothing beyond the run changes.
+// The colours of n palette indices, 3 bytes each: four pixels at a time as three 32-bit
+// words built from their palette entries (B, G, R, reserved), then the rest byte by byte,
+// so nothing beyond the run is written.
 inline void ExpandPalette(uint8_t* dst, const uint8_t* index, int n, const uint8_t* palette) {
-    if (n <= 0) return;
-    for (int i = 0; i < n - 1; ++i) std::memcpy(dst + 3 * i, palette + 4 * index[i], 4);
-    const uint8_t* c = palette + 4 * index[n - 1];
-    uint8_t* d = dst + 3 * (n - 1);
-    d[0] = c[0];
-    d[1] = c[1];
-    d[2] = c[2];
+    static_assert(std::endian::native == std::endian::little);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t a, b, c, d;
+        std::memcpy(&a, palette + 4 * index[i], 4);
+        std::memcpy(&b, palette + 4 * index[i + 1], 4);
+        std::memcpy(&c, palette + 4 * index[i + 2], 4);
+        std::memcpy(&d, palette + 4 * index[i + 3], 4);
+        const uint32_t w0 = (a & 0xFFFFFFu) | (b << 24);
+        const uint32_t w1 = ((b >> 8) & 0xFFFFu) | (c << 16);
+        const uint32_t w2 = ((c >> 16) & 0xFFu) | (d << 8);
+        std::memcpy(dst + 3 * i, &w0, 4);
+        std::memcpy(dst + 3 * i + 4, &w1, 4);
+        std::memcpy(dst + 3 * i + 8, &w2, 4);
+    }
+    for (; i < n; ++i) {
+        const uint8_t* c = palette + 4 * index[i];
+        uint8_t* d = dst + 3 * i;
+        d[0] = c[0];
+        d[1] = c[1];
+        d[2] = c[2];
+    }
 }
 
 // The same for a wrapped row: n indices from column col of a row of width w, going round.

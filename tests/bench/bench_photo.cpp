@@ -1,0 +1,241 @@
+// The sprite store's hot paths beside their anchors in the same run: DrawFrame in modes
+// 0, 1, 3 and 4 for a 64x64 sprite and a 640x480 picture (paletted, with a mask whose
+// edge is partial), against memcpy of the same bytes and SDL_BlitSurface doing the same
+// job (8-bit indexed onto 24 bits, with a colour key, per-pixel alpha); PresentAll at
+// 640x480 and 1024x768 into 16-, 24- and 32-bit surfaces against memcpy and
+// SDL_ConvertPixels. Every figure is bytes of back buffer written per second.
+#include "app/UnitGlobal.h"
+#include "platform/Application.h"
+#include "platform/DXDraw.h"
+#include "platform/HeadlessBackend.h"
+#include "sprites/PhotoKernels.h"
+#include "sprites/UnitPhoto.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+
+namespace {
+
+// A round sprite: opaque inside, a partial rim 4 pixels wide, transparent corners.
+PhotoFrameType MakeFrame(int w, int h) {
+    PhotoFrameType f;
+    f.Width = w;
+    f.Height = h;
+    f.Alpha = 200;
+    f.KeyIndex = 0;
+    f.Palette.resize(1024);
+    std::mt19937 rng(7);
+    for (auto& b : f.Palette) b = uint8_t(rng());
+    f.Pixels.resize(size_t(w) * size_t(h));
+    f.Mask.resize(size_t(w) * size_t(h));
+    const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0, radius = std::min(w, h) / 2.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double d = std::hypot((x - cx) * std::min(w, h) / w, (y - cy) * std::min(w, h) / h);
+            double cover = std::clamp((radius - d) / 4.0, 0.0, 1.0);
+            size_t i = size_t(y) * size_t(w) + size_t(x);
+            f.Mask[i] = uint8_t(std::lround(cover * 255));
+            f.Pixels[i] = f.Mask[i] == 0 ? 0 : uint8_t(1 + rng() % 255);
+        }
+    BuildFrameRuns(f);
+    return f;
+}
+
+std::vector<uint8_t> ExactTable() {
+    std::vector<uint8_t> t(AlphaTableSize);
+    size_t i = 0;
+    for (int l = 0; l < 64; ++l)
+        for (int s = 0; s < 256; ++s)
+            for (int d = 0; d < 256; ++d) t[i++] = uint8_t((s * l + d * (63 - l) + 31) / 63);
+    return t;
+}
+
+// The store with a 1024x768 screen, both frames loaded as set 0, and a display.
+struct TBenchWorld {
+    TBenchWorld() : Backend("/nonexistent/vostrane"), Draw(Backend) {
+        Application.Initialize(Backend);
+        Open(24, 1024, 768);
+        Photo.BackBuffer.assign(PhotoBufferSize, 0);
+        Photo.SaveArea.assign(PhotoBufferSize, 0);
+        Photo.AlphaTable = ExactTable();
+        Photo.AlphaExact = true;
+        std::mt19937 rng(3);
+        for (auto& b : Photo.BackBuffer) b = uint8_t(rng());
+        PhotoDataType set;
+        set.Name = "Bench";
+        set.Loaded = true;
+        set.KeepMask = true;
+        set.Frames = {MakeFrame(64, 64), MakeFrame(640, 480)};
+        Photo.Sets = {set};
+        Photo.CacheLimit = 100;
+    }
+    void Open(int bits, int width, int height) {
+        if (Draw.Initialized() && Draw.Display.BitCount == bits && Draw.Display.Width == width) return;
+        Draw.Display.BitCount = bits;
+        Draw.Display.Width = width;
+        Draw.Display.Height = height;
+        Draw.Initialize();
+        DXDraw = &Draw;
+        Photo.ResetScreen();
+    }
+    THeadlessBackend Backend;
+    TDXDraw Draw;
+};
+
+TBenchWorld& World() {
+    static TBenchWorld world;
+    return world;
+}
+
+SDL_Surface* CheckedSurface(SDL_Surface* s) {
+    if (!s) std::abort();
+    return s;
+}
+
+// ---- DrawFrame ---------------------------------------------------------------------------
+
+// Arguments: mode, frame (0: 64x64, 1: 640x480), table (1 exact, 0 arbitrary lookups).
+void BM_DrawFrame(benchmark::State& state) {
+    TBenchWorld& w = World();
+    w.Open(24, 1024, 768);
+    const uint8_t mode = uint8_t(state.range(0));
+    const int frame = int(state.range(1));
+    Photo.AlphaExact = state.range(2) != 0;
+    const PhotoFrameType& f = Photo.Sets[0].Frames[size_t(frame)];
+    for (auto _ : state) {
+        Photo.DrawFrame(100, 100, false, mode, 0, frame);
+        benchmark::ClobberMemory();
+    }
+    Photo.AlphaExact = true;
+    state.SetBytesProcessed(int64_t(state.iterations()) * f.Width * f.Height * 3);
+}
+BENCHMARK(BM_DrawFrame)
+    ->ArgNames({"mode", "frame", "exact"})
+    ->Args({0, 0, 1})->Args({1, 0, 1})->Args({3, 0, 1})->Args({3, 0, 0})->Args({4, 0, 1})->Args({4, 0, 0})
+    ->Args({0, 1, 1})->Args({1, 1, 1})->Args({3, 1, 1})->Args({3, 1, 0})->Args({4, 1, 1})->Args({4, 1, 0});
+
+// memcpy of the frame's bytes into the back buffer, row by row at its pitch.
+void BM_DrawAnchorMemcpy(benchmark::State& state) {
+    World();
+    const PhotoFrameType& f = Photo.Sets[0].Frames[size_t(state.range(0))];
+    std::vector<uint8_t> src(size_t(f.Width) * size_t(f.Height) * 3, 1);
+    const size_t row = size_t(f.Width) * 3;
+    for (auto _ : state) {
+        for (int y = 0; y < f.Height; ++y)
+            std::memcpy(Photo.BackBuffer.data() + size_t(100 + y) * PhotoBufferPitch + 300, src.data() + y * row, row);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(row) * f.Height);
+}
+BENCHMARK(BM_DrawAnchorMemcpy)->ArgName("frame")->Arg(0)->Arg(1);
+
+// SDL doing each mode's job: an 8-bit indexed surface onto a 24-bit one (mode 0), the
+// same with a colour key (mode 1); an ARGB surface blended with its per-pixel alpha
+// (mode 3) and with a surface alpha as well (mode 4).
+void BM_DrawAnchorSDL(benchmark::State& state) {
+    World();
+    const int mode = int(state.range(0));
+    const PhotoFrameType& f = Photo.Sets[0].Frames[size_t(state.range(1))];
+    SDL_Surface* dst = CheckedSurface(SDL_CreateRGBSurfaceWithFormatFrom(
+        Photo.BackBuffer.data(), 1024, 768, 24, PhotoBufferPitch, SDL_PIXELFORMAT_BGR24));
+    SDL_Surface* src;
+    if (mode <= 1) {
+        src = CheckedSurface(SDL_CreateRGBSurfaceWithFormat(0, f.Width, f.Height, 8, SDL_PIXELFORMAT_INDEX8));
+        SDL_Color colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = {f.Palette[size_t(4 * i + 2)], f.Palette[size_t(4 * i + 1)], f.Palette[size_t(4 * i)], 255};
+        SDL_SetPaletteColors(src->format->palette, colours, 0, 256);
+        for (int y = 0; y < f.Height; ++y)
+            std::memcpy(static_cast<uint8_t*>(src->pixels) + y * src->pitch, &f.Pixels[size_t(y) * size_t(f.Width)],
+                        size_t(f.Width));
+        if (mode == 1) SDL_SetColorKey(src, SDL_TRUE, f.KeyIndex);
+    } else {
+        src = CheckedSurface(SDL_CreateRGBSurfaceWithFormat(0, f.Width, f.Height, 32, SDL_PIXELFORMAT_ARGB8888));
+        for (int y = 0; y < f.Height; ++y)
+            for (int x = 0; x < f.Width; ++x) {
+                size_t i = size_t(y) * size_t(f.Width) + size_t(x);
+                const uint8_t* c = &f.Palette[4 * f.Pixels[i]];
+                uint32_t v = (uint32_t(f.Mask[i]) << 24) | (uint32_t(c[2]) << 16) | (uint32_t(c[1]) << 8) | c[0];
+                std::memcpy(static_cast<uint8_t*>(src->pixels) + y * src->pitch + x * 4, &v, 4);
+            }
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+        if (mode == 4) SDL_SetSurfaceAlphaMod(src, f.Alpha);
+    }
+    SDL_Rect at{100, 100, f.Width, f.Height};
+    for (auto _ : state) {
+        SDL_Rect r = at;
+        SDL_BlitSurface(src, nullptr, dst, &r);
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(dst);
+    state.SetBytesProcessed(int64_t(state.iterations()) * f.Width * f.Height * 3);
+}
+BENCHMARK(BM_DrawAnchorSDL)
+    ->ArgNames({"mode", "frame"})
+    ->Args({0, 0})->Args({1, 0})->Args({3, 0})->Args({4, 0})->Args({0, 1})->Args({1, 1})->Args({3, 1})->Args({4, 1});
+
+// ---- PresentAll --------------------------------------------------------------------------
+
+// Arguments: bits, width (height 3/4 of it), kernel level (-1 the best).
+void BM_PresentAll(benchmark::State& state) {
+    TBenchWorld& w = World();
+    const int bits = int(state.range(0)), width = int(state.range(1)), height = width * 3 / 4;
+    w.Open(bits, width, height);
+    const TKernelLevel level = state.range(2) < 0 ? BestKernelLevel() : TKernelLevel(state.range(2));
+    if (!UseKernelLevel(level)) {
+        state.SkipWithError("kernel level not available");
+        return;
+    }
+    for (auto _ : state) {
+        Photo.PresentAll();
+        benchmark::ClobberMemory();
+    }
+    UseKernelLevel(BestKernelLevel());
+    state.SetBytesProcessed(int64_t(state.iterations()) * width * height * 3);
+}
+BENCHMARK(BM_PresentAll)
+    ->ArgNames({"bits", "width", "level"})
+    ->Args({16, 640, -1})->Args({24, 640, -1})->Args({32, 640, -1})
+    ->Args({16, 1024, -1})->Args({24, 1024, -1})->Args({32, 1024, -1})
+    ->Args({16, 1024, 0})->Args({32, 1024, 0});
+
+void BM_PresentAnchorMemcpy(benchmark::State& state) {
+    World();
+    const int width = int(state.range(0)), height = width * 3 / 4;
+    const size_t bytes = size_t(width) * size_t(height) * 3;
+    std::vector<uint8_t> out(bytes);
+    for (auto _ : state) {
+        std::memcpy(out.data(), Photo.BackBuffer.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_PresentAnchorMemcpy)->ArgName("width")->Arg(640)->Arg(1024);
+
+// The same conversion by SDL: B, G, R bytes to a 5-6-5 word, to B, G, R and to B, G, R, X.
+void BM_PresentAnchorSDL(benchmark::State& state) {
+    World();
+    const int bits = int(state.range(0)), width = int(state.range(1)), height = width * 3 / 4;
+    const uint32_t format = bits == 16 ? SDL_PIXELFORMAT_RGB565 : bits == 24 ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_XRGB8888;
+    const int pitch = (width * bits / 8 + 63) / 64 * 64;
+    std::vector<uint8_t> out(size_t(pitch) * size_t(height));
+    for (auto _ : state) {
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_BGR24, Photo.BackBuffer.data(), PhotoBufferPitch, format,
+                          out.data(), pitch);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * width * height * 3);
+}
+BENCHMARK(BM_PresentAnchorSDL)
+    ->ArgNames({"bits", "width"})
+    ->Args({16, 640})->Args({24, 640})->Args({32, 640})->Args({16, 1024})->Args({24, 1024})->Args({32, 1024});
+
+} // namespace
+
+BENCHMARK_MAIN();
