@@ -97,8 +97,9 @@ class TPhoto {
 public:
     TPhoto();
 
-    int32_t ClipLeft = 0, ClipTop = 0, ClipRight = 0, ClipBottom = 0; // inclusive
-    int32_t ScreenWidth = 0, ScreenHeight = 0;
+    // Until ResetScreen reads the display mode, the menus' 640x480.
+    int32_t ClipLeft = 0, ClipTop = 0, ClipRight = 639, ClipBottom = 479; // inclusive
+    int32_t ScreenWidth = 640, ScreenHeight = 480;
     // 32-bit words and bytes per screen row for 16, 24 and 32 bits per pixel.
     int32_t RowWords16 = 0, RowBytes16 = 0, RowWords24 = 0, RowBytes24 = 0, RowWords32 = 0,
             RowBytes32 = 0;

@@ -325,6 +325,15 @@ TEST_F(PhotoDraw, SetClipClampsToTheScreen) {
     Photo.ResetClip();
     EXPECT_EQ(Photo.ClipLeft, 0);
     EXPECT_EQ(Photo.ClipRight, 639);
+    // Before the tables are loaded the store already has a screen to clamp to, and
+    // drawing or presenting without buffers does nothing.
+    TPhoto fresh;
+    fresh.SetClip(-1, -1, 5000, 5000);
+    EXPECT_EQ(fresh.ClipRight, 639);
+    EXPECT_EQ(fresh.ClipBottom, 479);
+    fresh.ClearScreen();
+    fresh.PresentAll();
+    fresh.RestoreSaved();
 }
 
 TEST_F(PhotoDraw, AnchoredDrawPutsTheHotSpotAtThePoint) {
