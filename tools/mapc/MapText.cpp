@@ -648,7 +648,8 @@ bool TextToMap(const std::string& text, MapFileData& out, std::vector<std::strin
     out = MapFileData{};
     std::vector<TLine> lines;
     {
-        size_t start = 0;
+        // A byte order mark that some editors put first is not a word of the text.
+        size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
         int number = 0;
         while (start <= text.size()) {
             size_t nl = text.find('\n', start);

@@ -345,6 +345,13 @@ TEST(MapcText, BrokenTextsAreRefusedWithTheirLineNumbers) {
     }
 }
 
+TEST(MapcText, AByteOrderMarkIsNotAWord) {
+    MapFileData d;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(TextToMap("\xEF\xBB\xBFsize 1 1\nterrain\n 0.3F\nend\n", d, errors)) << errors[0];
+    EXPECT_FALSE(TextToMap("size 1 1\n\xEF\xBB\xBFterrain\n 0.3F\nend\n", d, errors)); // only first
+}
+
 TEST(MapcText, EveryFaultOfATextIsReported) {
     const std::string text = "size 1 1\nterrain\n 0.3F\nend\nunit type=x hex=1,1\nview side=1\nbogus\n";
     MapFileData d;
