@@ -42,6 +42,8 @@ int RunMkdata(int argc, char** argv);
 void MakeFolders(const TMakeContext& ctx);
 void MakeFonts(const TMakeContext& ctx);
 std::vector<TSpriteSetInfo> FontSpriteSets();
+void MakeMenus(const TMakeContext& ctx);
+std::vector<TSpriteSetInfo> MenuSpriteSets();
 void MakeSpriteTables(const TMakeContext& ctx);
 
 // ---- Helpers for the groups ----

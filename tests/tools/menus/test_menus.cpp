@@ -1,0 +1,406 @@
+// The menus group, run as the build runs it into a fresh folder and read back the way the
+// game reads it: Menu.dat against its source, the grammar's 21 screens with their region
+// counts, every region's lit frame in its screen's set, sitting exactly over its button,
+// the texts the game writes landing on the dark panels drawn for them, and the same
+// bytes on every run.
+#include "MenuReader.h"
+#include "TempFolder.h"
+
+#include "data/UnitCrypt.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sys/wait.h>
+
+using namespace MenuProof;
+
+namespace {
+
+int RunMkdata(const std::string& arguments) {
+    int status = std::system((std::string(MKDATA_EXE) + " " + arguments + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> TextLines(const std::vector<uint8_t>& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (uint8_t b : bytes) {
+        if (b == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += char(b);
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// One game folder with the menus for the whole suite (drawing them takes a few seconds).
+class Menus : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Tmp = new TTempFolder;
+        ASSERT_EQ(RunMkdata(Tmp->Path("game") + " folders fonts menus"), 0);
+        std::vector<std::string> lines;
+        ASSERT_EQ(DecodeDataLines(TTempFolder::Read(Tmp->Path("game/Data/DAT/Menu.dat")), lines), 0);
+        DatLines = new std::vector<std::string>(lines);
+        Menu = new TMenuData(ReadMenu(lines));
+        Sets = new TSets(Tmp->Path("game"));
+    }
+    static void TearDownTestSuite() {
+        delete Sets;
+        delete Menu;
+        delete DatLines;
+        delete Tmp;
+    }
+    static const TScreen& Screen(int n) { return Menu->Screens.at(size_t(n - 1)); }
+    static const std::vector<TSequenceFrame>& Frames(int n) { return Sets->Get(Screen(n).Set); }
+
+    static TTempFolder* Tmp;
+    static std::vector<std::string>* DatLines;
+    static TMenuData* Menu;
+    static TSets* Sets;
+};
+TTempFolder* Menus::Tmp = nullptr;
+std::vector<std::string>* Menus::DatLines = nullptr;
+TMenuData* Menus::Menu = nullptr;
+TSets* Menus::Sets = nullptr;
+
+// The regions that light a frame of their own rectangle (screen 6's first two are its
+// backgrounds).
+bool LightsItsRectangle(int screen, size_t region, const TRegion& r) {
+    return r.Frame > 0 && !(screen == 6 && region < 2);
+}
+
+TEST_F(Menus, MenuDatUnscramblesToItsSource) {
+    std::vector<std::string> source = TextLines(TTempFolder::Read(std::string(CONTENT_DIR) + "/dat/Menu.txt"));
+    EXPECT_EQ(*DatLines, source);
+}
+
+TEST_F(Menus, TheFileHoldsTheGrammarsTwentyOneScreens) {
+    ASSERT_EQ(Menu->Screens.size(), 21u);
+    EXPECT_EQ(Menu->Sounds[0], "Music:Menu");
+    EXPECT_EQ(Menu->Sounds[1], "Menu");
+    EXPECT_EQ(Menu->Sounds[2], "Click");
+    EXPECT_EQ(Menu->Sounds[3], "Back");
+    std::set<std::string> names;
+    for (int n = 1; n <= 21; ++n) {
+        const TScreen& s = Screen(n);
+        SCOPED_TRACE("screen " + std::to_string(n));
+        EXPECT_EQ(int(s.Regions.size()), GrammarRegions[n - 1]);
+        EXPECT_TRUE(names.insert(s.Set).second) << s.Set << " serves two screens";
+        EXPECT_TRUE(Sets->Exists(s.Set)) << s.Set;
+    }
+    for (const std::string& set : {Menu->Common, Menu->FontA, Menu->FontB}) EXPECT_TRUE(Sets->Exists(set)) << set;
+    EXPECT_EQ(Screen(3).Numbers.size(), 1u);
+    EXPECT_EQ(Screen(6).Numbers.at(0).size(), 7u);
+    EXPECT_EQ(Screen(7).Numbers.size(), 4u);
+    EXPECT_TRUE(Sets->Exists(Screen(7).LineSet)) << Screen(7).LineSet;
+    EXPECT_EQ(Screen(19).Numbers.size(), 2u);
+    // The gallery's unit lists are filled in with the units' art; until then both are empty.
+    EXPECT_EQ(Screen(20).LineSet, "Gallery");
+}
+
+TEST_F(Menus, EveryRegionsFrameExistsWithTheSizeOfItsButton) {
+    for (int n = 1; n <= 21; ++n) {
+        const TScreen& s = Screen(n);
+        const std::vector<TSequenceFrame>& frames = Frames(n);
+        ASSERT_FALSE(frames.empty()) << s.Set;
+        auto origin = Origin(frames[0]);
+        for (size_t i = 0; i < s.Regions.size(); ++i) {
+            const TRegion& r = s.Regions[i];
+            SCOPED_TRACE(s.Set + " region " + std::to_string(i + 1));
+            if (r.Frame < 0) {
+                EXPECT_EQ(r.Frame, -1);
+                continue;
+            }
+            ASSERT_GT(r.Frame, 0) << "a region without a lit image";
+            ASSERT_LT(size_t(r.Frame), frames.size());
+            const TSequenceFrame& f = frames[size_t(r.Frame)];
+            EXPECT_TRUE(f.TrueColour);
+            if (n == 6 && i < 2) {
+                // The two backgrounds: whole screens at the origin, never under the mouse.
+                EXPECT_EQ(f.Width, frames[0].Width);
+                EXPECT_EQ(f.Height, frames[0].Height);
+                EXPECT_EQ(r.X, origin.first);
+                EXPECT_EQ(r.Y, origin.second);
+                EXPECT_LT(r.Right, r.Left);
+                continue;
+            }
+            auto rect = LitRectangle(r, f, origin);
+            EXPECT_GE(rect[0], 0);
+            EXPECT_GE(rect[1], 0);
+            EXPECT_LT(rect[2], 640);
+            EXPECT_LT(rect[3], 480);
+            EXPECT_GE(f.Width, 16);
+            EXPECT_GE(f.Height, 16);
+            if (r.Extended) { // the hit rectangle is the lit frame's
+                EXPECT_EQ(r.Left + origin.first, rect[0]);
+                EXPECT_EQ(r.Top + origin.second, rect[1]);
+                EXPECT_EQ(r.Right, rect[2]);
+                EXPECT_EQ(r.Bottom, rect[3]);
+            }
+        }
+    }
+}
+
+// Each frame of a screen's set is its background, a region's, a progress image or the
+// gallery's pip: a frame nothing names is a numbering fault.
+TEST_F(Menus, EveryFrameOfAScreenIsNamedByItsLine) {
+    for (int n = 1; n <= 21; ++n) {
+        const TScreen& s = Screen(n);
+        std::set<int> named{0};
+        for (const TRegion& r : s.Regions)
+            if (r.Frame > 0) {
+                EXPECT_TRUE(named.insert(r.Frame).second) << s.Set << ": frame " << r.Frame << " twice";
+            }
+        if (n == 19)
+            for (size_t i = 0; i < size_t(s.Numbers[0][0]); ++i) named.insert(s.Numbers[0][1 + i * 3]);
+        if (n == 20) named.insert(s.Numbers[0][19]);
+        EXPECT_EQ(named.size(), Frames(n).size()) << s.Set;
+        EXPECT_EQ(*named.rbegin(), int(Frames(n).size()) - 1) << s.Set;
+    }
+}
+
+// The lit frame is drawn opaque over the background: it is the background's rectangle with
+// the button glowing. Its outermost ring is the background itself, so a frame cut or placed
+// a pixel off shows at once, and inside it the button must visibly change.
+void ExpectSitsOnBackground(const TSequenceFrame& f, const TSequenceFrame& back, int left, int top,
+                            const std::string& what) {
+    ASSERT_TRUE(f.TrueColour && back.TrueColour) << what;
+    int ringDiffers = 0, changed = 0;
+    for (int y = 0; y < f.Height; ++y)
+        for (int x = 0; x < f.Width; ++x) {
+            const uint8_t* a = &f.Pixels[(size_t(y) * size_t(f.Width) + size_t(x)) * 3];
+            const uint8_t* b = &back.Pixels[(size_t(top + y) * size_t(back.Width) + size_t(left + x)) * 3];
+            int d = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+            bool ring = x == 0 || y == 0 || x == f.Width - 1 || y == f.Height - 1;
+            if (ring && d != 0) ++ringDiffers;
+            if (!ring && d > 40) ++changed;
+        }
+    EXPECT_EQ(ringDiffers, 0) << what << ": the frame's edge differs from the background under it";
+    EXPECT_GT(changed, f.Width * f.Height / 20) << what << ": the lit frame hardly differs from the button";
+}
+
+TEST_F(Menus, LitFramesSitExactlyOverTheirButtons) {
+    for (int n = 1; n <= 21; ++n) {
+        const TScreen& s = Screen(n);
+        const std::vector<TSequenceFrame>& frames = Frames(n);
+        auto origin = Origin(frames[0]);
+        for (size_t i = 0; i < s.Regions.size(); ++i) {
+            const TRegion& r = s.Regions[i];
+            if (!LightsItsRectangle(n, i, r)) continue;
+            const TSequenceFrame& f = frames.at(size_t(r.Frame));
+            auto rect = LitRectangle(r, f, origin);
+            ExpectSitsOnBackground(f, frames[0], rect[0] - origin.first, rect[1] - origin.second,
+                                   s.Set + " region " + std::to_string(i + 1));
+        }
+    }
+    const TScreen& loading = Screen(19);
+    ASSERT_EQ(loading.Numbers[0][0], 13) << "a progress image for each of the 13 loading steps";
+    for (size_t i = 0; i < 13; ++i) {
+        const int* t = &loading.Numbers[0][1 + i * 3];
+        ExpectSitsOnBackground(Frames(19).at(size_t(t[0])), Frames(19)[0], t[1], t[2],
+                               "progress image " + std::to_string(i));
+    }
+}
+
+TEST_F(Menus, TheSecondBackgroundOfTheBattleListDiffersFromTheFirst) {
+    const TScreen& s = Screen(6);
+    const auto& frames = Frames(6);
+    EXPECT_TRUE(frames.at(size_t(s.Regions[0].Frame)).Pixels == frames[0].Pixels);
+    EXPECT_FALSE(frames.at(size_t(s.Regions[1].Frame)).Pixels == frames[0].Pixels);
+}
+
+TEST_F(Menus, TheButtonsOfAScreenDoNotOverlap) {
+    for (int n = 1; n <= 21; ++n) {
+        const TScreen& s = Screen(n);
+        auto origin = Origin(Frames(n)[0]);
+        std::vector<std::array<int, 4>> rects;
+        for (size_t i = 0; i < s.Regions.size(); ++i)
+            if (LightsItsRectangle(n, i, s.Regions[i]))
+                rects.push_back(LitRectangle(s.Regions[i], Frames(n).at(size_t(s.Regions[i].Frame)), origin));
+        for (size_t a = 0; a < rects.size(); ++a)
+            for (size_t b = a + 1; b < rects.size(); ++b) {
+                bool apart = rects[a][2] < rects[b][0] || rects[b][2] < rects[a][0] || rects[a][3] < rects[b][1] ||
+                             rects[b][3] < rects[a][1];
+                EXPECT_TRUE(apart) << s.Set << ": buttons " << a << " and " << b << " overlap";
+            }
+    }
+}
+
+// The menu fonts are light; every text the game writes must fall on the dark panels drawn
+// for it, wide enough for its number of characters.
+class TDarkChecker {
+public:
+    TDarkChecker(const TSequenceFrame& back, std::string set) : Back(back), Set(std::move(set)) {}
+    void ExpectDark(int x0, int y0, int x1, int y1, const std::string& what) const {
+        int light = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                if (x < 0 || y < 0 || x >= Back.Width || y >= Back.Height) {
+                    ++light;
+                    continue;
+                }
+                const uint8_t* p = &Back.Pixels[(size_t(y) * size_t(Back.Width) + size_t(x)) * 3];
+                if (0.11 * p[0] + 0.59 * p[1] + 0.3 * p[2] > 90) ++light;
+            }
+        EXPECT_EQ(light, 0) << Set << ": " << what << " (" << x0 << "," << y0 << ")-(" << x1 << "," << y1
+                            << ") is not on a dark panel";
+    }
+
+private:
+    const TSequenceFrame& Back;
+    std::string Set;
+};
+
+TEST_F(Menus, TextsTheGameWritesFallOnDarkPanels) {
+    const auto& fontA = Sets->Get(Menu->FontA);
+    const auto& fontB = Sets->Get(Menu->FontB);
+    // The width of a typical line of English of that many characters.
+    auto width = [](const std::vector<TSequenceFrame>& font, int chars) {
+        std::string sample;
+        while (sample.size() < size_t(chars))
+            sample += "Knights of the Order ride at dawn across the frozen lake, where the bowmen wait. ";
+        return TScreenPicture::TextWidth(font, sample.substr(0, size_t(chars)));
+    };
+    int rowH = fontA['g'].Height - fontA['g'].HotY + fontA['W'].HotY; // capitals and descenders
+    // Screen 6: the rows of the list and the chosen battle.
+    {
+        const std::vector<int>& l = Screen(6).Numbers[0];
+        TDarkChecker dark(Frames(6)[0], Screen(6).Set);
+        ASSERT_GE(l[3], rowH);
+        for (int row = 0; row < l[2]; ++row)
+            dark.ExpectDark(l[0], l[1] + row * l[3], l[0] + width(fontA, l[4]), l[1] + row * l[3] + rowH,
+                            "list row " + std::to_string(row));
+        dark.ExpectDark(l[0] - 14, l[1], l[0] - 4, l[1] + 11, "the selected row's mark");
+        dark.ExpectDark(l[5], l[6], l[5] + width(fontB, l[4]), l[6] + rowH, "the chosen battle");
+    }
+    // Screen 19: the briefing.
+    {
+        const std::vector<int>& b = Screen(19).Numbers[1];
+        TDarkChecker dark(Frames(19)[0], Screen(19).Set);
+        for (int line = 0; line < b[2]; ++line)
+            dark.ExpectDark(b[0], b[1] + line * b[3], b[0] + width(fontA, b[4]), b[1] + line * b[3] + rowH,
+                            "briefing line " + std::to_string(line));
+    }
+    // Screen 20: portraits, animation, description, statistics with up to 12 pips, price.
+    {
+        const std::vector<int>& g = Screen(20).Numbers[0];
+        const auto& frames = Frames(20);
+        TDarkChecker dark(frames[0], Screen(20).Set);
+        for (int side = 0; side < 2; ++side) {
+            const int* grid = &g[size_t(side) * 5];
+            ASSERT_GE(grid[2] * 2, 13) << "room for every unit type and the leader of a side";
+            for (int u = 0; u < grid[2] * 2; ++u) {
+                int x = grid[0] + (u / grid[2]) * grid[3], y = grid[1] + (u % grid[2]) * grid[4];
+                dark.ExpectDark(x - 24, y - 24, x + 23, y + 23, "portrait " + std::to_string(u));
+            }
+            EXPECT_GE(grid[3], 48);
+            EXPECT_GE(grid[4], 48);
+        }
+        dark.ExpectDark(g[10] - 40, g[11] - 100, g[10] + 40, g[11], "the unit's animation");
+        for (int line = 0; line < 8; ++line)
+            dark.ExpectDark(g[12], g[13] + line * g[14], g[12] + width(fontB, 20), g[13] + line * g[14] + rowH,
+                            "description line " + std::to_string(line));
+        const TSequenceFrame& pip = frames.at(size_t(g[19]));
+        const char* labels[] = {"Attack", "Shot", "Defence", "Defence against shots", "Movement range",
+                                "Sight range", "Shooting range", "Price"};
+        for (int i = 0; i < 8; ++i) {
+            int y = g[16] + i * g[18];
+            dark.ExpectDark(g[15] - TScreenPicture::TextWidth(fontA, labels[i]), y, g[15], y + rowH, labels[i]);
+            dark.ExpectDark(g[15] + g[17], y, g[15] + g[17] + 12 * pip.Width, y + pip.Height, "pips");
+        }
+        // The pip is drawn opaque: its corners carry the panel's colour under it.
+        ASSERT_TRUE(pip.TrueColour);
+        int y = g[16], x = g[15] + g[17];
+        const uint8_t* under = &frames[0].Pixels[(size_t(y) * size_t(frames[0].Width) + size_t(x)) * 3];
+        for (size_t corner : {size_t(0), size_t(pip.Width - 1), size_t(pip.Width) * size_t(pip.Height) - 1})
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(pip.Pixels[corner * 3 + size_t(k)], under[k], 3);
+    }
+    // The network screens' fields, names and lists (the layout lines of screen 7).
+    {
+        const TScreen& seven = Screen(7);
+        const std::vector<int>& a = seven.Numbers[0];
+        const int fieldScreens[] = {9, 10, 14, 15, 16};
+        const int lengths[] = {a[10], a[11], a[10], a[12], a[11]};
+        for (int i = 0; i < 5; ++i) {
+            TDarkChecker dark(Frames(fieldScreens[i])[0], Screen(fieldScreens[i]).Set);
+            dark.ExpectDark(a[size_t(i) * 2], a[size_t(i) * 2 + 1] - 2,
+                            a[size_t(i) * 2] + TScreenPicture::TextWidth(fontB, std::string(size_t(lengths[i]), 'W')) + 4,
+                            a[size_t(i) * 2 + 1] + rowH, "text field");
+        }
+        for (int lobby : {11, 17}) {
+            TDarkChecker dark(Frames(lobby)[0], Screen(lobby).Set);
+            for (int side = 0; side < 2; ++side)
+                dark.ExpectDark(a[13 + size_t(side) * 2], a[14 + size_t(side) * 2],
+                                a[13 + size_t(side) * 2] + width(fontB, a[11]), a[14 + size_t(side) * 2] + rowH,
+                                "side name");
+            const std::vector<int>& c = seven.Numbers[2];
+            for (int row = 0; row < c[2]; ++row)
+                dark.ExpectDark(c[0], c[1] + row * c[3], c[0] + width(fontA, c[4]), c[1] + row * c[3] + rowH,
+                                "lobby list row");
+        }
+        TDarkChecker joined(Frames(12)[0], Screen(12).Set);
+        for (size_t i = 0; i < 4; ++i)
+            joined.ExpectDark(a[17 + i * 2], a[18 + i * 2], a[17 + i * 2] + width(fontB, a[11]),
+                              a[18 + i * 2] + rowH, "joined lobby text");
+        const std::vector<int>& b = seven.Numbers[1];
+        TDarkChecker found(Frames(13)[0], Screen(13).Set);
+        for (int row = 0; row < b[2]; ++row)
+            found.ExpectDark(b[0], b[1] + row * b[3], b[0] + width(fontA, b[4]), b[1] + row * b[3] + rowH,
+                             "battles found row");
+        const std::vector<int>& c = seven.Numbers[2];
+        TDarkChecker lost(Frames(18)[0], Screen(18).Set);
+        lost.ExpectDark(c[5], c[6], c[5] + width(fontA, c[7]), c[6] + rowH, "connection lost message");
+        // The marks of screen 12 are frames of the lobby set.
+        const std::vector<int>& d = seven.Numbers[3];
+        const auto& marks = Sets->Get(seven.LineSet);
+        for (size_t i = 0; i < 3; ++i) ASSERT_LT(size_t(d[i]), marks.size());
+        joined.ExpectDark(d[3], d[4], d[3] + marks[size_t(d[0])].Width - 1, d[4] + marks[size_t(d[0])].Height - 1,
+                          "ready mark of side 1");
+        joined.ExpectDark(d[5], d[6], d[5] + marks[size_t(d[1])].Width - 1, d[6] + marks[size_t(d[1])].Height - 1,
+                          "ready mark of side 2");
+    }
+}
+
+// The pointer is drawn at the mouse, anchored at its hot spot: that is the tip of the
+// sword, with nothing of it above or left of the point.
+TEST_F(Menus, ThePointersHotSpotIsItsTip) {
+    const auto& common = Sets->Get(Menu->Common);
+    ASSERT_GE(common.size(), 3u);
+    const TSequenceFrame& p = common[0];
+    ASSERT_TRUE(p.HasMask);
+    auto mask = [&](int x, int y) { return p.Mask[size_t(y) * size_t(p.Width) + size_t(x)]; };
+    int covered = 0;
+    for (int y = p.HotY; y <= p.HotY + 2; ++y)
+        for (int x = p.HotX; x <= p.HotX + 2; ++x) covered += mask(x, y) > 128;
+    EXPECT_GE(covered, 3);
+    for (int y = 0; y < p.Height; ++y)
+        for (int x = 0; x < p.Width; ++x)
+            if (x < p.HotX - 1 || y < p.HotY - 1) {
+                EXPECT_EQ(mask(x, y), 0) << x << "," << y;
+            }
+    EXPECT_GE(p.Width, 16);
+    EXPECT_GE(p.Height, 16);
+}
+
+TEST(MenusGroup, IsTheSameOnEveryRun) {
+    TTempFolder tmp;
+    ASSERT_EQ(RunMkdata(tmp.Path("a") + " menus"), 0);
+    ASSERT_EQ(RunMkdata(tmp.Path("b") + " menus"), 0);
+    std::vector<std::string> names = tmp.Entries("a/Data/SEQ");
+    EXPECT_EQ(names, tmp.Entries("b/Data/SEQ"));
+    EXPECT_EQ(names.size(), 23u);
+    for (const std::string& name : names)
+        EXPECT_TRUE(TTempFolder::Read(tmp.Path("a/Data/SEQ/" + name)) == TTempFolder::Read(tmp.Path("b/Data/SEQ/" + name)))
+            << name;
+    EXPECT_EQ(TTempFolder::Read(tmp.Path("a/Data/DAT/Menu.dat")), TTempFolder::Read(tmp.Path("b/Data/DAT/Menu.dat")));
+}
+
+} // namespace
