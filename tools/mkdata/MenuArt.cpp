@@ -1427,51 +1427,52 @@ void ReadyMark(cairo_t* cr, double cx, double cy, double radius, bool ready) {
 
 void SwordPointer(cairo_t* cr) {
     cairo_save(cr);
-    // The sword lies along the axis from the tip at (1, 1) down to the right.
+    // The sword lies along the axis from the tip at (1, 1) down to the right, 30 degrees
+    // from the upright, as a pointer leans.
     cairo_translate(cr, 1, 1);
-    cairo_rotate(cr, std::atan2(0.8, 0.6) - Pi / 2); // local +y along the axis
+    cairo_rotate(cr, -Pi / 6); // local +y along the axis
     auto outline = [&] {
         cairo_set_line_width(cr, 1.3);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         SetSource(cr, Rgb(12, 8, 6));
         cairo_stroke(cr);
     };
-    // Blade.
+    // Blade, with its fuller.
     cairo_new_path(cr);
     cairo_move_to(cr, 0, 0);
-    cairo_line_to(cr, 3, 5);
-    cairo_line_to(cr, 2.6, 18);
-    cairo_line_to(cr, -2.6, 18);
-    cairo_line_to(cr, -3, 5);
+    cairo_line_to(cr, 2.4, 6);
+    cairo_line_to(cr, 2.2, 21);
+    cairo_line_to(cr, -2.2, 21);
+    cairo_line_to(cr, -2.4, 6);
     cairo_close_path(cr);
-    cairo_pattern_t* steel = cairo_pattern_create_linear(-3, 0, 3, 0);
+    cairo_pattern_t* steel = cairo_pattern_create_linear(-2.4, 0, 2.4, 0);
     cairo_pattern_add_color_stop_rgb(steel, 0, 1.0, 1.0, 1.0);
-    cairo_pattern_add_color_stop_rgb(steel, 0.5, 0.78, 0.80, 0.86);
+    cairo_pattern_add_color_stop_rgb(steel, 0.5, 0.80, 0.82, 0.88);
     cairo_pattern_add_color_stop_rgb(steel, 1, 0.50, 0.52, 0.58);
     cairo_set_source(cr, steel);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(steel);
     outline();
     cairo_new_path(cr);
-    cairo_move_to(cr, 0, 4);
-    cairo_line_to(cr, 0, 17);
+    cairo_move_to(cr, 0, 5);
+    cairo_line_to(cr, 0, 20);
     cairo_set_line_width(cr, 0.8);
-    SetSource(cr, Rgb(90, 94, 104));
+    SetSource(cr, Rgb(96, 100, 110));
     cairo_stroke(cr);
     // Cross-guard, grip and pommel.
     cairo_new_path(cr);
-    cairo_rectangle(cr, -6.5, 18, 13, 3);
-    SetGold(cr, 18, 21, true);
+    cairo_rectangle(cr, -6, 21, 12, 3);
+    SetGold(cr, 21, 24, true);
     cairo_fill_preserve(cr);
     outline();
     cairo_new_path(cr);
-    cairo_rectangle(cr, -1.6, 21, 3.2, 5.5);
+    cairo_rectangle(cr, -1.5, 24, 3, 5);
     SetSource(cr, Rgb(110, 54, 24));
     cairo_fill_preserve(cr);
     outline();
     cairo_new_path(cr);
-    cairo_arc(cr, 0, 28.3, 2.3, 0, 2 * Pi);
-    SetGold(cr, 26, 30.6, true);
+    cairo_arc(cr, 0, 30.5, 2.3, 0, 2 * Pi);
+    SetGold(cr, 28, 33, true);
     cairo_fill_preserve(cr);
     outline();
     cairo_restore(cr);

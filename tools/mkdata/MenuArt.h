@@ -135,7 +135,7 @@ void Emblem(cairo_t* cr, double cx, double cy, double size);
 // one with an hourglass's dot (still waiting).
 void ReadyMark(cairo_t* cr, double cx, double cy, double radius, bool ready);
 
-// The mouse pointer: a sword, its tip at (1, 1) of a 24 x 30 canvas.
+// The mouse pointer: a sword, its tip at (1, 1) of a 24 x 34 canvas.
 void SwordPointer(cairo_t* cr);
 
 } // namespace MenuArt

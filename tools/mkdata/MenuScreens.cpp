@@ -597,11 +597,8 @@ TMenuScreenDef Loading() {
     const int cellW = 39, x0 = ProgressPanel.X + (ProgressPanel.W - ProgressSteps * cellW) / 2;
     for (int i = 0; i < ProgressSteps; ++i) {
         TRect cell{x0 + i * cellW, ProgressPanel.Y + 5, cellW, ProgressPanel.H - 10};
-        // Step i fills cell i of the groove with a gilded bar; the empty groove is the
-        // panel itself.
-        int frame = s.Picture(cell, [](cairo_t* cr, TRect r, bool lit) {
-            if (lit) VolumeBar(cr, r, 7, true);
-        });
+        // The groove holds an empty slot per step; step i fills slot i with a gilded bar.
+        int frame = s.Picture(cell, [](cairo_t* cr, TRect r, bool lit) { VolumeBar(cr, r, 7, lit); });
         for (int v : {frame, cell.X, cell.Y}) progress.push_back(N(v));
     }
     s.Line(progress);
@@ -668,9 +665,9 @@ TMenuScreenDef Quit() {
 std::vector<TSequenceFrame> CommonFrames() {
     std::vector<TSequenceFrame> frames;
     {
-        TCanvas c(26, 31);
+        TCanvas c(24, 34);
         SwordPointer(c.Cr());
-        frames.push_back(MaskedFrame(c, {0, 0, 26, 31}, 1, 1));
+        frames.push_back(MaskedFrame(c, {0, 0, 24, 34}, 1, 1));
     }
     {
         // The caret of a text field: a gilded upright as tall as the capitals and descenders.
