@@ -21,6 +21,8 @@ const TDataGroup Groups[] = {
     {"folders", "the folder tree, and Vostrane.set where none exists", MakeFolders, nullptr},
     {"fonts", "the bitmap fonts, Data/SEQ/Font*.seq", MakeFonts, FontSpriteSets},
     {"menus", "the menu screens, Data/SEQ/Menu*.seq, and Data/DAT/Menu.dat", MakeMenus, MenuSpriteSets},
+    {"units", "the unit sprites, Data/SEQ/{K,O,L}_*.seq, Banner_*.seq, Gallery.seq", MakeUnits,
+     UnitSpriteSets},
     // Last: it catalogues the sprite sets written by the groups above.
     {"sprite-tables", "Data/DAT/Memory.dat, Alpha.dat, Animation.dat", MakeSpriteTables,
      nullptr},

@@ -44,6 +44,8 @@ void MakeFonts(const TMakeContext& ctx);
 std::vector<TSpriteSetInfo> FontSpriteSets();
 void MakeMenus(const TMakeContext& ctx);
 std::vector<TSpriteSetInfo> MenuSpriteSets();
+void MakeUnits(const TMakeContext& ctx);
+std::vector<TSpriteSetInfo> UnitSpriteSets();
 void MakeSpriteTables(const TMakeContext& ctx);
 
 // ---- Helpers for the groups ----
