@@ -1111,6 +1111,15 @@ void OrderBanner(cairo_t* cr, TRect r, bool lit) {
     cairo_paint(cr);
     cairo_pattern_destroy(folds);
     cairo_restore(cr);
+    // A gilded hem inside the edge, then the edge.
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_append_path(cr, cloth);
+    cairo_clip_preserve(cr);
+    cairo_set_line_width(cr, 6);
+    SetGold(cr, top, bottom + tail, lit);
+    cairo_stroke(cr);
+    cairo_restore(cr);
     cairo_new_path(cr);
     cairo_append_path(cr, cloth);
     cairo_set_line_width(cr, 1.2);
@@ -1182,8 +1191,9 @@ void Tower(cairo_t* cr, TRect r, bool lit) {
             cairo_new_path(cr);
             cairo_move_to(cr, x + 0.5, y);
             cairo_line_to(cr, x + 0.5, y - 11);
+            SetSource(cr, Rgb(60, 54, 48), 0.7);
             cairo_stroke(cr);
-            double shade = Lattice(int(x), course, 421) * 0.18;
+            double shade = Lattice(int(x), course, 421) * 0.22;
             cairo_new_path(cr);
             cairo_rectangle(cr, x + 1, y - 10, 17, 10);
             SetSource(cr, Rgb(0, 0, 0), shade);
