@@ -23,6 +23,7 @@ const TDataGroup Groups[] = {
     {"menus", "the menu screens, Data/SEQ/Menu*.seq, and Data/DAT/Menu.dat", MakeMenus, MenuSpriteSets},
     {"units", "the unit sprites, Data/SEQ/{K,O,L}_*.seq, Banner_*.seq, Gallery.seq", MakeUnits,
      UnitSpriteSets},
+    {"sounds", "the sound banks, Data/SND/{Music,FX,Menu,Extra}.snd", MakeSounds, nullptr},
     // Last: it catalogues the sprite sets written by the groups above.
     {"sprite-tables", "Data/DAT/Memory.dat, Alpha.dat, Animation.dat", MakeSpriteTables,
      nullptr},

@@ -46,6 +46,7 @@ void MakeMenus(const TMakeContext& ctx);
 std::vector<TSpriteSetInfo> MenuSpriteSets();
 void MakeUnits(const TMakeContext& ctx);
 std::vector<TSpriteSetInfo> UnitSpriteSets();
+void MakeSounds(const TMakeContext& ctx);
 void MakeSpriteTables(const TMakeContext& ctx);
 
 // ---- Helpers for the groups ----
