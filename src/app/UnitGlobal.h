@@ -145,3 +145,13 @@ constexpr int32_t HexStepY = 36;   // between rows
 constexpr int32_t HexOffsetY = 24; // y of row 0
 // The map file the battle's second load stage opens, named by its "[MAP]" group.
 inline std::string MapFileName;
+
+// The battlefield window. The ground picture is measured in tiles, and scroll positions
+// snap to them; the mouse within the margin of a screen edge scrolls by a step a tick.
+constexpr int32_t TileWidth = 64, TileHeight = 48;
+constexpr int32_t EdgeStepX = 64, EdgeStepY = 48;
+constexpr int32_t EdgeMarginX = 1, EdgeMarginY = 1;
+// Percent of the screen a unit may lie off centre before the view moves to follow it.
+constexpr int32_t FollowTolerance = 40;
+// The map layer was drawn in full this battle frame: the whole back buffer is presented.
+inline bool FullRedraw = false;

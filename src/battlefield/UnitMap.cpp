@@ -8,6 +8,7 @@
 #include "battlefield/UnitMap.h"
 
 #include "app/UnitGlobal.h"
+#include "battlefield/UnitGround.h"
 #include "data/UnitUtils.h"
 #include "media/UnitSound.h"
 #include "platform/Application.h"
@@ -93,13 +94,13 @@ void TMap::SetHexMark(int32_t Column, int32_t Row, uint8_t Mark) {
     if (!h) return;
     h->Mark = Mark;
     RedrawMap = true;
-    // Hook (UnitGround): Ground.SetGroundRedraw(true)
+    Ground.SetGroundRedraw(true);
 }
 
 void TMap::ClearMarks(uint8_t Mark) {
     for (MapHexType& h : Hexes) h.Mark = Mark;
     RedrawMap = true;
-    // Hook (UnitGround): Ground.SetGroundRedraw(true)
+    Ground.SetGroundRedraw(true);
 }
 
 void TMap::ResetSight(uint8_t Value) {
@@ -244,7 +245,7 @@ void TMap::SetShowSight(bool Value) {
     if (ShowSight == Value) return;
     ShowSight = Value;
     RedrawMap = true;
-    // Hook (UnitGround): Ground.SetGroundRedraw(true)
+    Ground.SetGroundRedraw(true);
 }
 
 // ---- Targets and vital hexes ----
@@ -285,8 +286,10 @@ void TMap::TargetFallen(int32_t TargetIndex) {
             }
             h->Exits = v & 63;
         }
-    // Hook (UnitGround): when not negative, Ground.SetSceneryVisible(t.HideOnFall, false),
-    //     then Ground.SetSceneryVisible(t.ShowOnFall1, true) and (t.ShowOnFall2, true).
+    // Negative numbers name no scenery and are ignored.
+    Ground.SetSceneryVisible(t.HideOnFall, false);
+    Ground.SetSceneryVisible(t.ShowOnFall1, true);
+    Ground.SetSceneryVisible(t.ShowOnFall2, true);
 }
 
 // ---- Sound and the per-tick work ----
@@ -370,7 +373,7 @@ void TMap::MapTick() {
         if (strength != t.Strength) {
             t.Strength = strength;
             RedrawMap = true;
-            // Hook (UnitGround): Ground.SetGroundRedraw(true);
+            Ground.SetGroundRedraw(true);
         }
     }
 }

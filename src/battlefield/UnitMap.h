@@ -57,6 +57,19 @@ struct MapVitalType {
     int32_t Column = 0, Row = 0, Value = 0;
 };
 
+// The sets of a region's outline: whole-side pieces, corner pieces, special pieces.
+enum TMapPieceKind : uint8_t { mpInterior = 0, mpCorner = 1, mpSpecial = 2 };
+struct MapPieceType {
+    TMapPieceKind Kind = mpInterior;
+    int32_t Frame = 0;
+    bool operator==(const MapPieceType&) const = default;
+};
+// A range of hexes, bounds included; empty when a first bound passes its last.
+struct MapHexRangeType {
+    int32_t FirstColumn = 0, LastColumn = -1, FirstRow = 0, LastRow = -1;
+    bool operator==(const MapHexRangeType&) const = default;
+};
+
 class TMap {
 public:
     TMap();
@@ -125,6 +138,28 @@ public:
     bool GetBriefingDone() const { return BriefingDone; }
     bool GetShowSight() const { return ShowSight; }
     void SetShowSight(bool Value);
+
+    // ---- The map view (UnitMapView.cpp) ----
+    // Battlefield pixels to the hex whose row line, and then whose centre in that row, is
+    // nearest; points off the grid give the nearest border hex (0 on a map without hexes).
+    int32_t PixelToRow(int32_t Y) const;
+    int32_t PixelToColumn(int32_t X, int32_t Y) const;
+    // The hexes that can show in a rectangle of screen pixels at the ground's scroll.
+    MapHexRangeType HexesInView(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) const;
+    // The outline piece of a hex of the movement region (Mark 1 or 2) or, with Sight, of
+    // the seen region (Seen not 0), from which of its neighbours belong to the region.
+    MapPieceType GetOutlinePiece(int32_t Column, int32_t Row, bool Sight) const;
+    // The same from direction masks (bit d - 1 for direction d): the neighbours in the
+    // region, and those that count as unmarked (off the grid, or without any mark).
+    static MapPieceType OutlinePiece(uint8_t Inside, uint8_t Unmarked);
+    // The map layer of a battle frame: only when RedrawMap is set, and then in full
+    // (FullRedraw := true). RedrawMap is cleared in every case.
+    void DrawMapMarks();
+    // The map layer again inside a rectangle of screen pixels, over something just drawn
+    // there; nothing while RedrawMap is set, since the full layer follows in this frame.
+    void DrawMapMarksIn(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
+    // The damage pictures of the targets below full strength; only while RedrawMap is set.
+    void DrawTargets();
 
     // ---- Sound and the per-tick work ----
     void StartBriefing();

@@ -22,6 +22,7 @@
 
 #include "app/UnitGlobal.h"
 #include "battlefield/MapFile.h"
+#include "battlefield/UnitGround.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
@@ -230,8 +231,9 @@ void TMap::LoadMapText(const std::string& BattleFileName) {
             }
             t.Set = RegisterSet(t.SetName);
             t.Unit = -1;
-            // Hook (UnitGround): when not negative, Ground.SetSceneryVisible(t.ShowOnFall1,
-            //     false) and Ground.SetSceneryVisible(t.ShowOnFall2, false).
+            // Shown once the target has fallen; negative numbers name no scenery.
+            Ground.SetSceneryVisible(t.ShowOnFall1, false);
+            Ground.SetSceneryVisible(t.ShowOnFall2, false);
             Targets.push_back(std::move(t));
             break;
         }
@@ -247,7 +249,7 @@ void TMap::LoadMapText(const std::string& BattleFileName) {
     }
 
     RedrawMap = true;
-    // Hook (UnitGround): Ground.SetGroundRedraw(true);
+    Ground.SetGroundRedraw(true);
     BriefingDone = false;
     BriefingPos = 0;
     MusicCountdown = MusicDelay;

@@ -1,0 +1,401 @@
+// TGround: the ground sections of the battle file and the starting views of the map file,
+// the ground layer of a battle frame, the scenery over units, the per-tick work (edge
+// scrolling, animated pieces, smoke sources) and the scroll operations.
+//
+// Grammar of the ground sections (lines trimmed; markers compared upper-cased; lines
+// starting with "!" skipped; empty lines skipped except in "[DESC]"; fields split at
+// commas, case kept; a number that does not convert reads as 0; lines before the first
+// section are ignored):
+//
+//   [GROUND]
+//   GroundSet, GroundNumber, ScenerySet, BattleTitle       ScenerySet may be empty
+//   [BACK]
+//   Set, 0, Left, Top                                       an animated sprite at its anchor
+//   Set, 1, Left, Top, Right, Bottom, SpeedX, SpeedY        a texture scrolling in its mask
+//   Set, 2, Left, Top, Right, Bottom, SpeedX, SpeedY        a texture scrolling in its frame
+//   [STATIC]
+//   Column, Row, Frame, X, Y                                scenery in front of units
+//   [DESC]
+//   any text, one line of the description (empty lines kept)
+//   [SMOKE]
+//   X, Y, Active (0 or 1), Chance (0..1), Period (step ticks)
+//   [BIRD]
+//   FlyingCount, PerchingCount                              the first line
+//   X, Y                                                    every later line: a perch
+//   [END]                                                   ends the reading once a section has been seen
+//
+// Hook points: the weather and the panel do not exist yet. Where the ground calls them, a
+// comment "Hook (UnitName): call" stands at the exact place in the sequence.
+#include "battlefield/UnitGround.h"
+
+#include "app/UnitGlobal.h"
+#include "battlefield/MapFile.h"
+#include "battlefield/UnitMap.h"
+#include "data/UnitCrypt.h"
+#include "data/UnitErrors.h"
+#include "data/UnitFiles.h"
+#include "data/UnitRandom.h"
+#include "data/UnitUtils.h"
+#include "sprites/UnitPhoto.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+TGround Ground;
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t first = 0, last = s.size();
+    while (first < last && static_cast<unsigned char>(s[first]) <= 32) ++first;
+    while (last > first && static_cast<unsigned char>(s[last - 1]) <= 32) --last;
+    return s.substr(first, last - first);
+}
+
+// A decimal integer with an optional sign; anything else (and a value outside 32 bits)
+// reads as 0.
+int32_t FieldInt(const std::string& f) {
+    const char* p = f.data();
+    const char* end = p + f.size();
+    if (p != end && *p == '+') ++p;
+    int64_t v = 0;
+    auto [at, ec] = std::from_chars(p, end, v);
+    if (ec != std::errc() || at != end || p == end || v < INT32_MIN || v > INT32_MAX) return 0;
+    return int32_t(v);
+}
+
+// A decimal real with "." as its point; anything else, and a value that is not a finite
+// single, reads as 0.
+float FieldFloat(const std::string& f) {
+    const char* p = f.data();
+    const char* end = p + f.size();
+    if (p != end && *p == '+') ++p;
+    float v = 0;
+    auto [at, ec] = std::from_chars(p, end, v, std::chars_format::general);
+    if (ec != std::errc() || at != end || p == end || !std::isfinite(v)) return 0.0f;
+    return v;
+}
+
+int32_t NextInt() { return FieldInt(NextField(false)); }
+
+int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// v - d with the wrap of 32-bit arithmetic: a texture's offset only matters modulo its
+// size, and a counter that runs for ever must not overflow.
+int32_t WrappingSub(int32_t v, int32_t d) { return int32_t(uint32_t(v) - uint32_t(d)); }
+
+void LogLoadProblem(const std::string& text) {
+    try {
+        WriteErrorLog("Loading error: " + text);
+    } catch (const EInOutError&) {
+    }
+}
+
+bool Details() { return Settings.Details != 0; }
+
+} // namespace
+
+// ---- Loading ----
+
+void TGround::LoadGroundText(const std::string& BattleFileName) {
+    OpenDataFile((UserBattle ? UserFolder : DatFolder) + BattleFileName);
+
+    // Loading replaces everything of the previous battle.
+    GroundName.clear();
+    GroundSet = -1;
+    GroundNumber = 0;
+    SceneryName.clear();
+    ScenerySet = -1;
+    BattleTitle.clear();
+    BackItems.clear();
+    SceneryItems.clear();
+    Description.clear();
+    SmokeSources.clear();
+    BirdPoints.clear();
+    BirdA = BirdB = 0;
+    TilesX = TilesY = 0;
+
+    enum { secNone, secGround, secBack, secStatic, secDesc, secSmoke, secBird } section = secNone;
+    bool sectionSeen = false;
+    bool birdFirst = false; // the next "[BIRD]" line is the one with the two counts
+    for (;;) {
+        std::string raw;
+        NextDataLine(raw);
+        if (DataFileEnd()) break;
+        const std::string line = Trim(raw);
+        if (line.empty()) {
+            if (section == secDesc) Description.push_back(line);
+            continue;
+        }
+        if (line[0] == '!') continue;
+        const std::string upper = UpperText(line);
+        if (upper == "[END]") {
+            if (sectionSeen) break;
+            continue;
+        }
+        static const std::pair<const char*, decltype(section)> markers[] = {
+            {"[GROUND]", secGround}, {"[BACK]", secBack}, {"[STATIC]", secStatic},
+            {"[DESC]", secDesc},     {"[SMOKE]", secSmoke}, {"[BIRD]", secBird},
+        };
+        bool isMarker = false;
+        for (const auto& [text, s] : markers)
+            if (upper == text) {
+                section = s;
+                isMarker = true;
+            }
+        if (isMarker) {
+            sectionSeen = true;
+            birdFirst = section == secBird;
+            continue;
+        }
+
+        SetFieldLine(line);
+        switch (section) {
+        case secNone: break; // before the first section
+        case secGround: {
+            GroundName = NextField(false);
+            GroundSet = Photo.AddPhotoSet(GroundName, false, false);
+            GroundNumber = NextInt();
+            SceneryName = NextField(false);
+            ScenerySet = SceneryName.empty() ? -1 : Photo.AddPhotoSet(SceneryName, true, false);
+            BattleTitle = NextField(false);
+            break;
+        }
+        case secBack: {
+            GroundBackType b;
+            b.Name = NextField(false).substr(0, MaxGroundItemName);
+            b.Set = Photo.AddPhotoSet(b.Name, true, false);
+            b.Kind = uint8_t(NextInt());
+            if (b.Kind == bkAnimated) {
+                b.Left = NextInt();
+                b.Top = NextInt();
+                b.Frame = 0;
+            } else if (b.Kind == bkMaskedTexture || b.Kind == bkOpaqueTexture) {
+                b.Left = NextInt();
+                b.Top = NextInt();
+                b.Frame = NextInt(); // the right edge
+                b.Bottom = NextInt();
+                b.SpeedX = NextInt();
+                b.SpeedY = NextInt();
+                b.WrapX = b.WrapY = 0;
+            }
+            BackItems.push_back(std::move(b));
+            break;
+        }
+        case secStatic: {
+            GroundStaticType s;
+            s.Column = NextInt();
+            s.Row = NextInt();
+            s.Frame = NextInt();
+            s.X = NextInt();
+            s.Y = NextInt();
+            s.Visible = true;
+            SceneryItems.push_back(s);
+            break;
+        }
+        case secDesc: Description.push_back(line); break;
+        case secSmoke: {
+            GroundSmokeType s;
+            s.X = NextInt();
+            s.Y = NextInt();
+            s.Active = NextInt() != 0;
+            s.Chance = FieldFloat(NextField(false));
+            s.Period = NextInt();
+            s.Countdown = s.Period;
+            SmokeSources.push_back(s);
+            break;
+        }
+        case secBird: {
+            int32_t x = NextInt(), y = NextInt();
+            if (birdFirst) {
+                BirdA = x;
+                BirdB = y;
+                birdFirst = false;
+            } else {
+                BirdPoints.emplace_back(x, y);
+            }
+            break;
+        }
+        }
+    }
+
+    // A ground set that could not be read has no frame 0: the ground is then 0 x 0 tiles.
+    const FrameInfo picture = Photo.GetFrameInfo(GroundSet, 0);
+    TilesX = std::max(picture.Width, 0) / TileWidth;
+    TilesY = std::max(picture.Height, 0) / TileHeight;
+    ScrollX = ScrollY = 0;
+    Redraw = RedrawnThisFrame = true;
+}
+
+void TGround::LoadGroundViews(const std::string& FileName) {
+    const std::string path = (UserBattle ? UserFolder : MapFolder) + FileName;
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    MapFileData d;
+    try {
+        d = ReadMapFile(bytes, MapSectionBit(msViews));
+    } catch (const EMapFileError& e) {
+        throw EMapFileError(e.ErrorCode, path + ": " + e.what());
+    }
+    StartViews.clear();
+    size_t unusable = 0;
+    for (const MapHexValue& v : d.StartViews) {
+        // The file counts from 1; a coordinate with no 0-based value names no hex.
+        if (v.Column == INT32_MIN || v.Row == INT32_MIN) {
+            ++unusable;
+            continue;
+        }
+        StartViews.push_back({v.Value, v.Column - 1, v.Row - 1});
+    }
+    if (unusable > 0)
+        LogLoadProblem(path + ": " + std::to_string(unusable) + " starting views name no hex; left out");
+    Redraw = true;
+}
+
+// ---- Drawing ----
+
+void TGround::DrawGround() {
+    RedrawnThisFrame = Redraw;
+    if (Redraw) Photo.DrawFrame(Saturate(-int64_t(ScrollX)), Saturate(-int64_t(ScrollY)), false, dmOpaque, GroundSet, 0);
+    Map.DrawTargets();
+
+    const uint8_t previousMode = Photo.GetRecordMode();
+    Photo.SetRecordMode(rmRecordOnly);
+    for (const GroundBackType& b : BackItems) {
+        const int32_t x = Saturate(int64_t(b.Left) - ScrollX), y = Saturate(int64_t(b.Top) - ScrollY);
+        if (b.Kind == bkAnimated) {
+            if (Details()) Photo.DrawFrame(x, y, true, dmOpaque, b.Set, b.Frame);
+        } else if (b.Kind == bkMaskedTexture || b.Kind == bkOpaqueTexture) {
+            if (Details() || Redraw) {
+                Photo.SetFrameWrap(b.Set, 0, b.WrapX, b.WrapY);
+                Photo.DrawFrame(x, y, false, b.Kind == bkMaskedTexture ? dmMasked : dmOpaque, b.Set, 0);
+            }
+        }
+    }
+    // The markings over the textures, which were just drawn over them: the rectangle of
+    // whole tiles that holds each texture.
+    if (Details())
+        for (const GroundBackType& b : BackItems) {
+            if (b.Kind != bkMaskedTexture && b.Kind != bkOpaqueTexture) continue;
+            Map.DrawMapMarksIn(Saturate(int64_t(b.Left / TileWidth) * TileWidth - ScrollX),
+                               Saturate(int64_t(b.Top / TileHeight) * TileHeight - ScrollY),
+                               Saturate(int64_t(b.Right() / TileWidth) * TileWidth + TileWidth - 1 - ScrollX),
+                               Saturate(int64_t(b.Bottom / TileHeight) * TileHeight + TileHeight - 1 - ScrollY));
+        }
+    Photo.SetRecordMode(previousMode);
+
+    if (Redraw) {
+        // The full picture covered the panel.
+        // Hook (UnitPanel): draw the panel again: Panel.DrawPanel();
+    }
+    Redraw = false;
+}
+
+void TGround::DrawSceneryAfter(int32_t Column, int32_t Row) {
+    const int64_t columns = Map.GetColumns();
+    const int64_t after = int64_t(Row) * columns + Column;
+    const uint8_t previousMode = Photo.GetRecordMode();
+    Photo.SetRecordMode(rmRecordOnly);
+    for (const GroundStaticType& s : SceneryItems) {
+        if (!s.Visible || int64_t(s.Row) * columns + s.Column <= after) continue;
+        Photo.DrawFrame(Saturate(int64_t(s.X) - ScrollX), Saturate(int64_t(s.Y) - ScrollY), true, dmKeyed,
+                        ScenerySet, s.Frame);
+    }
+    Photo.SetRecordMode(previousMode);
+}
+
+// ---- The tick ----
+
+int64_t TGround::ScrollLimit(int32_t Tiles, int32_t Tile, int32_t Screen) {
+    return int64_t(Tiles) * Tile - Screen;
+}
+
+void TGround::GroundTick() {
+    if (NetGameRunning && PauseCount > 0) return;
+
+    // 1. Edge scrolling, kept on the ground.
+    const int32_t width = Photo.ScreenWidth, height = Photo.ScreenHeight;
+    const int32_t dx = MouseX < EdgeMarginX ? -1 : MouseX > width - 1 - EdgeMarginX ? 1 : 0;
+    const int32_t dy = MouseY < EdgeMarginY ? -1 : MouseY > height - 1 - EdgeMarginY ? 1 : 0;
+    int64_t x = std::max<int64_t>(int64_t(ScrollX) + dx * EdgeStepX, 0);
+    if (x + width > int64_t(TilesX) * TileWidth) x = ScrollLimit(TilesX, TileWidth, width);
+    int64_t y = std::max<int64_t>(int64_t(ScrollY) + dy * EdgeStepY, 0);
+    if (y + height > int64_t(TilesY) * TileHeight) y = ScrollLimit(TilesY, TileHeight, height);
+    if (x != ScrollX || y != ScrollY) {
+        Redraw = true;
+        Map.SetRedrawMap(true);
+    }
+    ScrollX = int32_t(x);
+    ScrollY = int32_t(y);
+
+    // 2. The animated pieces and the scrolling textures.
+    for (GroundBackType& b : BackItems) {
+        if (b.Kind == bkAnimated) {
+            if (++b.Frame > Photo.GetFrameHigh(b.Set)) b.Frame = 0;
+        } else if ((b.Kind == bkMaskedTexture || b.Kind == bkOpaqueTexture) && Details()) {
+            b.WrapX = WrappingSub(b.WrapX, b.SpeedX);
+            b.WrapY = WrappingSub(b.WrapY, b.SpeedY);
+        }
+    }
+
+    // 3. Smoke, at the pace of the step ticks.
+    if (!StepTick) return;
+    for (GroundSmokeType& s : SmokeSources) {
+        if (s.Active) {
+            // Hook (UnitWeather): ask the weather to emit a smoke puff: Weather.EmitSmoke(s.X, s.Y);
+        }
+        s.Countdown = std::max(s.Countdown - 1, 0);
+        if (s.Countdown == 0 && RandomReal() < s.Chance) {
+            s.Active = !s.Active;
+            s.Countdown = s.Period;
+        }
+    }
+}
+
+// ---- Scrolling and the rest ----
+
+void TGround::SetScroll(int32_t X, int32_t Y) {
+    ScrollX = X;
+    ScrollY = Y;
+}
+
+void TGround::CentreOn(int32_t X, int32_t Y, int32_t Tolerance) {
+    const int32_t width = Photo.ScreenWidth, height = Photo.ScreenHeight;
+    const int64_t a = int64_t(X) - width / 2, b = int64_t(Y) - height / 2;
+    const int64_t tx = int64_t(std::nearbyint(double(Tolerance) * width / 100.0));
+    const int64_t ty = int64_t(std::nearbyint(double(Tolerance) * height / 100.0));
+    if (std::llabs(a - ScrollX) <= tx && std::llabs(b - ScrollY) <= ty) return;
+    int64_t x = std::max<int64_t>(a / TileWidth * TileWidth, 0);
+    if (x + width > int64_t(TilesX) * TileWidth) x = ScrollLimit(TilesX, TileWidth, width);
+    int64_t y = std::max<int64_t>(b / TileHeight * TileHeight, 0);
+    if (y + height > int64_t(TilesY) * TileHeight) y = ScrollLimit(TilesY, TileHeight, height);
+    ScrollX = int32_t(x);
+    ScrollY = int32_t(y);
+    Redraw = true;
+    Map.SetRedrawMap(true);
+}
+
+void TGround::CentreOnStart() {
+    SetScroll(0, 0);
+    for (const GroundViewType& v : StartViews)
+        if (v.Side == LocalSide) CentreOn(Map.HexCentreX(v.Column, v.Row), Map.HexCentreY(v.Column, v.Row), 0);
+}
+
+void TGround::SetSceneryVisible(int32_t Index, bool Visible) {
+    if (Index >= 0 && size_t(Index) < SceneryItems.size()) SceneryItems[size_t(Index)].Visible = Visible;
+}
+
+std::string TGround::GetDescriptionLine(int32_t Index) const {
+    if (Index < 0 || size_t(Index) >= Description.size()) return {};
+    return Description[size_t(Index)];
+}
+
+void TGround::StartBirds() {
+    for (const auto& [x, y] : BirdPoints) {
+        (void)x;
+        (void)y;
+        // Hook (UnitWeather): hand the bird point to the weather: Weather.AddBirdPoint(x, y);
+    }
+    // Hook (UnitWeather): Weather.CreateBirds(BirdA, BirdB);
+}

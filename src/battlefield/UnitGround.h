@@ -1,0 +1,110 @@
+// The ground: the bottom layer of the battlefield (one large picture, animated pieces and
+// scrolling textures over it), the scenery drawn in front of units, the smoke sources, the
+// sides' starting views and the battle's description. TGround also owns the scroll
+// position of the battlefield window, which every battlefield layer subtracts from its
+// pixel positions, and moves it at the screen edges and to bring a point into view.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Kinds of a "[BACK]" item.
+enum : uint8_t {
+    bkAnimated = 0,      // a sprite cycling through its frames at an anchor point
+    bkMaskedTexture = 1, // a texture scrolling inside its frame's mask
+    bkOpaqueTexture = 2, // a texture scrolling inside its frame's rectangle
+};
+
+constexpr size_t MaxGroundItemName = 128; // longer "[BACK]" names are cut
+
+struct GroundBackType {
+    std::string Name;
+    int32_t Set = -1;
+    uint8_t Kind = bkAnimated;
+    int32_t Left = 0; // battlefield x (kind 0: of the anchor)
+    int32_t Top = 0;  // battlefield y (kind 0: of the anchor)
+    // Kind 0: the frame shown now. Kinds 1 and 2: the right edge x (see Right()).
+    int32_t Frame = 0;
+    int32_t Bottom = 0; // kinds 1 and 2
+    int32_t SpeedX = 0, SpeedY = 0; // kinds 1 and 2: change of the wrap offsets a tick
+    int32_t WrapX = 0, WrapY = 0;   // kinds 1 and 2: the texture's wrap offsets now
+
+    int32_t Right() const { return Frame; }
+};
+
+struct GroundStaticType {
+    int32_t Column = 0, Row = 0; // the hex whose later neighbours it covers
+    int32_t Frame = 0;
+    int32_t X = 0, Y = 0; // battlefield pixels, anchored
+    bool Visible = true;
+};
+
+struct GroundSmokeType {
+    int32_t X = 0, Y = 0;
+    bool Active = false; // puffs rise from it now
+    float Chance = 0;    // of a change, tried on every step tick once the countdown is out
+    int32_t Countdown = 0, Period = 0; // step ticks
+};
+
+struct GroundViewType {
+    int32_t Side = 0;
+    int32_t Column = 0, Row = 0; // 0-based
+};
+
+class TGround {
+public:
+    // The ground sections of the battle file (UserFolder for a user battle, else
+    // DatFolder); everything of the previous battle is replaced. Raises EInOutError when
+    // the file cannot be read.
+    void LoadGroundText(const std::string& BattleFileName);
+    // The starting views of the map file (UserFolder for a user battle, else MapFolder).
+    // Raises EInOutError (EMapFileError for a section that cannot be read) and then keeps
+    // the views it had.
+    void LoadGroundViews(const std::string& FileName);
+
+    // The ground layer of a battle frame (record mode 0 when called).
+    void DrawGround();
+    // The scenery that lies after the hex in hex order, over a unit just drawn on it.
+    void DrawSceneryAfter(int32_t Column, int32_t Row);
+    void GroundTick();
+
+    void SetGroundRedraw(bool Value) { Redraw = Value; }
+    void SetScroll(int32_t X, int32_t Y);
+    // Brings the battlefield point to the screen's centre, snapped to tiles and kept on
+    // the ground, unless it lies within Tolerance percent of the screen of it already.
+    void CentreOn(int32_t X, int32_t Y, int32_t Tolerance);
+    void CentreOnStart();
+    void SetSceneryVisible(int32_t Index, bool Visible); // a bad index is ignored
+    int32_t GetDescriptionCount() const { return int32_t(Description.size()); }
+    std::string GetDescriptionLine(int32_t Index) const; // empty for a bad index
+    void StartBirds();
+
+    // Fields, in the order of the description; public so that tests and the other
+    // battlefield layers see the same state.
+    std::string GroundName;
+    int32_t GroundSet = -1;
+    int32_t ScrollX = 0, ScrollY = 0; // the battlefield pixel at the screen's top-left
+    int32_t TilesX = 0, TilesY = 0;   // ground size in tiles
+    bool Redraw = false;              // the whole picture must be drawn again
+    bool RedrawnThisFrame = false;    // Redraw as it was when this frame's ground was drawn
+    int32_t GroundNumber = 0;         // read and kept; no rule reads it
+    std::vector<GroundBackType> BackItems;
+    std::vector<GroundViewType> StartViews;
+    std::string SceneryName;
+    int32_t ScenerySet = -1;
+    std::vector<GroundStaticType> SceneryItems;
+    std::string BattleTitle;
+    std::vector<std::string> Description;
+    std::vector<GroundSmokeType> SmokeSources;
+    std::vector<std::pair<int32_t, int32_t>> BirdPoints;
+    int32_t BirdA = 0, BirdB = 0;
+
+private:
+    // The largest scroll that keeps the screen on a ground of that many pixels (negative
+    // for a ground narrower than the screen).
+    static int64_t ScrollLimit(int32_t Tiles, int32_t Tile, int32_t Screen);
+};
+
+extern TGround Ground;
