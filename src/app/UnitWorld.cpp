@@ -2,6 +2,8 @@
 #include "app/UnitWorld.h"
 
 #include "app/UnitGlobal.h"
+#include "battlefield/UnitGround.h"
+#include "battlefield/UnitMap.h"
 #include "data/UnitRandom.h"
 #include "platform/Application.h"
 #include "platform/DXDraw.h"
@@ -15,18 +17,28 @@ void TWorld::LogicTick() {
     RandSeed = uint32_t(((t.Hour * 60 + t.Minute) * 60 + t.Second) * 1000 + t.Millisecond);
     // Then, in this order: the panel's mouse handling, the battle control tick, the ground
     // tick, the map tick, the units, the visual effects and the weather.
+    // Hook (UnitPanel, then UnitControl): the panel's mouse handling, the control tick.
+    Ground.GroundTick();
+    Map.MapTick();
+    // Hook (UnitActive, UnitFX, UnitWeather): the units, the effects, the weather tick.
     KeyCode = 0; // a key press is seen by exactly one battle tick
 }
 
 void TWorld::Frame(bool Restore) {
     if (!DXDraw || !DXDraw->CanDraw()) return;
+    FullRedraw = false;
     Photo.ClearRecords();
     Photo.SetRecordMode(rmDrawOnly); // the ground, then the map's markings
+    Ground.DrawGround();
+    Map.DrawMapMarks();
     Photo.SetRecordMode(rmRecordOnly); // the units, redrawn by the next frame anyway
     Photo.SetRecordMode(rmSaveAndRecord); // effects, weather, the units' overlay
     Photo.SetRecordMode(rmDrawOnly); // the panel
     Photo.SetRecordMode(rmSaveAndRecord); // the panel's top layer
     // When the map view redrew the whole battlefield, everything is presented.
-    Photo.PresentDirty();
+    if (FullRedraw)
+        Photo.PresentAll();
+    else
+        Photo.PresentDirty();
     if (Restore) Photo.RestoreSaved();
 }
