@@ -71,6 +71,9 @@ extern uint16_t MouseX, MouseY;
 extern uint8_t MouseButton; // 1 left, 2 right, 3 middle, 0 none pending
 extern uint8_t MouseShift;
 extern bool ButtonUp;
+// The button of a click whose release (in states 2, 3 and 5, where a release clears
+// MouseButton) came before any tick saw it; the next tick's consumer takes it. 0: none.
+inline uint8_t ShortClick = 0;
 extern std::string CheatBuffer;
 extern bool ChatActive;
 extern std::string ChatLine;
