@@ -7,6 +7,7 @@
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
 #include "data/UnitUtils.h"
+#include "menu/UnitMenu.h"
 #include "panel/UnitPanel.h"
 #include "platform/Application.h"
 #include "sprites/UnitPhoto.h"
@@ -19,6 +20,25 @@ namespace {
 constexpr const char* SettingsErrorText = "Configuration file \"Vostrane.set\" error!";
 constexpr const char* IPXProviderGuid = "{685BC400-9D2C-11CF-A9CD-00AA006886E3}";
 constexpr const char* TCPIPProviderGuid = "{36E95EE0-8577-11CF-960C-0080C7534E82}";
+
+// Hooks of the units still to come: each body becomes the one call named in its comment.
+// The network's pause message (kind 10) to every player, when Esc leaves a network battle.
+void SendPauseMessage() {}
+// The battle control's WinBattleNow and LoseBattleNow, typed as code words.
+void ControlWinBattleNow() {}
+void ControlLoseBattleNow() {}
+// The movie player: stop the playing video (errors ignored), which ends its part.
+void StopPlayingVideo() {}
+// The panel's mouse handling: the press point, the drag that turns into a selection
+// frame, and the release that ends it.
+void PanelMousePress(int, int) {}
+void PanelMouseDrag(int, int) {}
+void PanelMouseRelease() {}
+
+// Ticks run, and the tick count when the mouse button last went down: a click released
+// before any tick saw it is kept in ShortClick for the next tick.
+uint32_t TickCount = 0;
+uint32_t PressTickCount = 0;
 
 // Reads the settings file and makes the error log empty; false on any failure.
 bool ReadSettingsAndMakeLog() {
@@ -128,6 +148,14 @@ void TFormMain::FormCreate() {
     GameMode = 0;
 
     // 14. The menu definitions of "Menu.dat", screen 1 and the menu's effect set.
+    try {
+        Menu.LoadMenu("Menu.dat");
+    } catch (const std::exception& e) {
+        throw std::runtime_error("The menu definitions \"" + DatFolder + "Menu.dat\" cannot be read: " +
+                                 e.what());
+    }
+    Menu.ShowScreen(1, false);
+    Menu.LoadMenuEffects();
 
     // 15. The game-state machine and the input record.
     GameState = gsMenu;
@@ -170,7 +198,8 @@ void TFormMain::FormPaint() {
     switch (GameState) {
     case gsMovie: return;
     case gsMenu:
-        // The menu is flagged for a full redraw and drawn.
+        Menu.FullRedraw = true;
+        Menu.DrawMenu(false);
         break;
     case gsDeploy:
     case gsBattle:
@@ -187,6 +216,7 @@ void TFormMain::FormPaint() {
 }
 
 void TFormMain::DXTimerTimer(int) {
+    ++TickCount;
     // A panel message that blocks the game: without an answer nothing runs; with one only
     // the controls that can answer it.
     if (Panel.MessageVisible && Panel.MessageStopsGame) {
@@ -221,9 +251,10 @@ void TFormMain::DXTimerTimer(int) {
         Application.Terminate();
         return;
     case gsMenu:
-        // The menu logic runs; a change of state ends the tick, otherwise the screen is
-        // drawn in full.
+        // A change of state ends the tick, otherwise the screen is drawn in full.
+        Menu.MenuTick();
         if (GameState != gsMenu) return;
+        Menu.DrawMenu(true);
         break;
     case gsDeploy:
     case gsBattle:
@@ -232,6 +263,8 @@ void TFormMain::DXTimerTimer(int) {
         if (Panel.MessageVisible && Panel.MessageStopsGame) return;
         if (GameState == gsMenu) {
             // Left for the menu: its music starts and its effect set is loaded.
+            Menu.StartMenuMusic();
+            Menu.LoadMenuEffects();
             return;
         }
         if (GameState != state) return;
@@ -241,7 +274,8 @@ void TFormMain::DXTimerTimer(int) {
     }
 
     DXDraw->Flip();
-    // The menu's fade step, or the weather's light step, runs here.
+    // The menu's fade step; the weather's light step runs here in the other states.
+    if (GameState == gsMenu) Menu.MenuFadeStep();
     // The rectangles recorded in this tick go onto the surface the flip made the back one.
     Photo.PresentDirty();
 }
@@ -252,13 +286,20 @@ void TFormMain::FormKeyDown(uint16_t& Key, TShiftState) {
     if (Key == VK_SHIFT) ShiftDown = true;
     if (Key == VK_CONTROL) CtrlDown = true;
     if (Key == VK_MENU) AltDown = true;
-    if (MoviePurpose != 0) return; // a playing video is stopped by any key
+    if (MoviePurpose != 0) { // a playing video is stopped by any key
+        StopPlayingVideo();
+        return;
+    }
     if (ChatActive && !ShiftDown && KeyCode >= 'A' && KeyCode <= 'Z') KeyCode = KeyCode + 32;
     if (KeyCode == VK_OEM_PERIOD) KeyCode = '.';
     Key = 0;
     if (KeyCode == VK_ESCAPE && IsBattleState(GameState) && !ChatActive) {
         // In a network battle the pause message goes to every player; the menu opens its
         // in-battle screen with its music and effect set.
+        if (NetGameRunning) SendPauseMessage();
+        Menu.ShowScreen(3, false);
+        Menu.StartMenuMusic();
+        Menu.LoadMenuEffects();
         ReturnState = GameState;
         GameState = gsMenu;
         KeyCode = 0;
@@ -277,7 +318,8 @@ void TFormMain::FormKeyPress(char& Key) {
     };
     if (endsWith(CheatBuffer, "JSYVMSXBKZGHO")) SightLimited = false;
     if (endsWith(CheatBuffer, "SJSQFMMYCADBQ")) SightLimited = true;
-    // "YAOMYVEQMTZO" wins and "PSDINESSNNMGT" loses the battle at once.
+    if (endsWith(CheatBuffer, "YAOMYVEQMTZO")) ControlWinBattleNow();
+    if (endsWith(CheatBuffer, "PSDINESSNNMGT")) ControlLoseBattleNow();
 }
 
 void TFormMain::FormKeyUp(uint16_t&, TShiftState) { CtrlDown = ShiftDown = AltDown = false; }
@@ -291,19 +333,28 @@ void TFormMain::DXDrawMouseDown(TMouseButton Button, TShiftState Shift, int X, i
     MouseButton = Button == TMouseButton::mbLeft ? 1 : Button == TMouseButton::mbRight ? 2 : 3;
     if (GameState == gsBattle && CurrentSide != LocalSide) MouseButton = 0;
     ButtonUp = false;
-    // The panel notes the press point; a playing video is stopped.
+    ShortClick = 0;
+    PressTickCount = TickCount;
+    PanelMousePress(X, Y);
+    if (MoviePurpose != 0) StopPlayingVideo();
 }
 
 void TFormMain::DXDrawMouseMove(TShiftState, int X, int Y) {
     MouseX = uint16_t(X);
     MouseY = uint16_t(Y);
-    // While a button is held in states 2 to 5, the panel's drag selection follows.
+    // While a button is held, the panel's drag selection follows.
+    if (GameState >= gsMenu && GameState <= gsRecruit && !ButtonUp) PanelMouseDrag(X, Y);
 }
 
 void TFormMain::DXDrawMouseUp(TMouseButton, TShiftState, int, int) {
     ButtonUp = true;
-    if (GameState == gsMenu || GameState == gsDeploy || GameState == gsRecruit) MouseButton = 0;
-    // The panel's release handling ends a selection frame.
+    // A held click ends with its button (the lists scroll while it is held); one that no
+    // tick has seen yet is kept aside, so a short click is not lost between two ticks.
+    if (GameState == gsMenu || GameState == gsDeploy || GameState == gsRecruit) {
+        if (TickCount == PressTickCount) ShortClick = MouseButton;
+        MouseButton = 0;
+    }
+    PanelMouseRelease();
 }
 
 void TFormMain::MediaPlayerNotify() {
@@ -311,6 +362,8 @@ void TFormMain::MediaPlayerNotify() {
     switch (MoviePurpose) {
     case 1: // the intro: the menu opens on screen 1 with its music
         GameState = gsMenu;
+        Menu.ShowScreen(1, false);
+        Menu.StartMenuMusic();
         MouseButton = 0;
         KeyCode = 0;
         MoviePurpose = 0;
