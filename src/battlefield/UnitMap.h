@@ -23,6 +23,23 @@ struct MapHexType {
     int32_t Zone = 0;       // deployment side owning this hex, 0 none
 };
 
+// One entry of a search list: the hex, the direction 1..6 of the step that entered it (0
+// for the start), the points left on arrival and the entry it was reached from (-1 for
+// the start).
+struct SearchStep {
+    int32_t Column = 0, Row = 0;
+    int32_t Direction = 0;
+    float Points = 0.0f;
+    int32_t Parent = -1;
+};
+// One step of a searched way: the hex entered and the direction of the step.
+struct MapWayStepType {
+    int32_t Column = 0, Row = 0;
+    int32_t Direction = 0;
+    bool operator==(const MapWayStepType&) const = default;
+};
+using MapWayType = std::vector<MapWayStepType>; // first step first, the start not included
+
 // Modifier order within a unit class.
 enum : int { modShooting = 0, modShotDefence = 1, modMeleeAttack = 2, modMeleeDefence = 3 };
 
@@ -112,6 +129,31 @@ public:
     int32_t CountZoneHexes() const;
     bool EnemyAdjacent(int32_t Column, int32_t Row) const;
     bool IsInside(int32_t Column, int32_t Row) const;
+
+    // ---- Ranges, sight and paths (UnitMapSearch.cpp) ----
+    // The range searches need a unit or a leader on the start hex and do nothing
+    // otherwise; those that write marks set RedrawMap and the ground's redraw flag. Points
+    // are movement points (sight points for SpreadSight) in single precision.
+    void MarkMoveRange(int32_t Column, int32_t Row, uint8_t MoverClass, bool PassFriends, uint8_t MarkValue,
+                       float Points);
+    // MarkMoveRange would mark a hex; every mark is cleared to 0 before and after.
+    bool CanReachAny(int32_t Column, int32_t Row, uint8_t MoverClass, bool PassFriends, float Points);
+    // The way to the destination, empty when it cannot be reached or is the start; Points
+    // becomes the points left there when it is reached and is kept otherwise.
+    MapWayType FindPath(int32_t Column, int32_t Row, int32_t DestColumn, int32_t DestRow, float& Points,
+                        bool PassFriends, uint8_t MoverClass, bool Charging);
+    int32_t PathLength(int32_t Column, int32_t Row, int32_t DestColumn, int32_t DestRow, float Points,
+                       bool PassFriends, uint8_t MoverClass, bool Charging);
+    // The way towards the free reachable hex nearest to the target; EndColumn, EndRow its
+    // last hex when there is one (kept otherwise); Points the points left at its end.
+    MapWayType FindApproachPath(int32_t Column, int32_t Row, int32_t TargetColumn, int32_t TargetRow,
+                                float& Points, bool PassFriends, uint8_t MoverClass, int32_t& EndColumn,
+                                int32_t& EndRow);
+    void MarkChargeRange(int32_t Column, int32_t Row, bool PassFriends, uint8_t MarkValue, float Points,
+                         float MinDistance);
+    // Shooter -1: the unit on the hex, failing that its leader.
+    void MarkShotRange(int32_t Column, int32_t Row, int32_t Shooter, uint8_t MarkValue, float Range);
+    void SpreadSight(int32_t Column, int32_t Row, uint8_t SeenValue, float SightPoints);
 
     // ---- Geometry ----
     // The neighbour in a direction 1..6, clamped into the grid (a neighbour off the grid
