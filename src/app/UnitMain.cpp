@@ -8,6 +8,7 @@
 #include "data/UnitFiles.h"
 #include "data/UnitUtils.h"
 #include "menu/UnitMenu.h"
+#include "media/UnitSound.h"
 #include "panel/UnitPanel.h"
 #include "platform/Application.h"
 #include "sprites/UnitPhoto.h"
@@ -56,7 +57,8 @@ bool ReadSettingsAndMakeLog() {
 
 } // namespace
 
-TFormMain::TFormMain(TPlatformBackend& backend) : DXDrawComponent(backend) {
+TFormMain::TFormMain(TPlatformBackend& backend, TSoundBackend& soundBackend)
+    : DXDrawComponent(backend), DXSoundComponent(soundBackend) {
     DXTimerComponent.Interval = 50;
     DXTimerComponent.ActiveOnly = true;
     DXTimerComponent.OnTimer = [this](int lag) { DXTimerTimer(lag); };
@@ -86,6 +88,7 @@ TFormMain::~TFormMain() {
     DXDraw = nullptr;
     DXTimer = nullptr;
     DXPlay = nullptr;
+    DXSound = nullptr;
 }
 
 void TFormMain::FormCreate() {
@@ -93,6 +96,7 @@ void TFormMain::FormCreate() {
     ModeChanging = false;
     SettingsLoaded = false;
     DXDraw = &DXDrawComponent;
+    DXSound = &DXSoundComponent;
     DXTimer = &DXTimerComponent;
     DXPlay = &DXPlayComponent;
 
@@ -129,7 +133,18 @@ void TFormMain::FormCreate() {
         if (provider.Guid == tcpip) TCPIPProviderName = provider.Name;
     }
 
-    // 8. The effect sound set "FX" and the music list (Music:Menu, Music:Battle).
+    // 8. The effect sound set "FX" and the music list. Without a sound device the game
+    // runs silent; a bank that cannot be read ends the start with a clear message.
+    try {
+        Sound.LoadSoundSet("FX");
+        MusicListType music{};
+        music[0].second = "Music:Menu";
+        music[1].second = "Music:Battle";
+        Sound.SetMusicList(music);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("The sound banks cannot be loaded from \"") +
+                                 SoundFolder + "\": " + e.what());
+    }
     // 9. The sprite tables of "Memory.dat", the Alpha table and the Animation catalogue.
     try {
         Photo.LoadSpriteTables("Memory.dat");
@@ -181,7 +196,7 @@ void TFormMain::FormDestroy() {
         if (DXDraw) DXDraw->Finalize();
         WaitTicks(10);
         if (DXPlay) DXPlay->Close();
-        // The sound buffers are released here.
+        Sound.ReleaseSound();
         if (SettingsLoaded) {
             if (Settings.MusicVolume > 0) Settings.MusicOn = 1;
             if (Settings.SoundVolume > 0) Settings.SoundOn = 1;

@@ -5,6 +5,7 @@
 
 #include "platform/DXDraw.h"
 #include "platform/DXPlay.h"
+#include "platform/DXSound.h"
 #include "platform/DXTimer.h"
 #include "platform/PlatformEvents.h"
 
@@ -14,7 +15,7 @@ class TFormMain {
 public:
     // Creates the components and binds the form's handlers to the application's events;
     // the creation handler runs separately, as the program entry calls it.
-    explicit TFormMain(TPlatformBackend& backend);
+    TFormMain(TPlatformBackend& backend, TSoundBackend& soundBackend);
     ~TFormMain();
     TFormMain(const TFormMain&) = delete;
     TFormMain& operator=(const TFormMain&) = delete;
@@ -40,4 +41,5 @@ public:
     TDXDraw DXDrawComponent;
     TDXTimer DXTimerComponent;
     TDXPlay DXPlayComponent;
+    TDXSound DXSoundComponent;
 };

@@ -3,17 +3,19 @@
 #include "app/UnitGlobal.h"
 #include "app/UnitMain.h"
 #include "platform/Application.h"
+#include "platform/SdlAudio.h"
 #include "platform/SdlBackend.h"
 
 #include <exception>
 
 int main() {
     TSdlBackend backend;
+    TSdlAudio audio;
     Application.Initialize(backend);
     Application.SetTitle("Vostrane");
     int status = 0;
     {
-        TFormMain form(backend);
+        TFormMain form(backend, audio);
         try {
             form.FormCreate();
         } catch (const std::exception& e) {

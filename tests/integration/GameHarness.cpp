@@ -50,7 +50,7 @@ TGameHarness::TGameHarness(std::optional<std::vector<uint8_t>> settings)
     if (settings) WriteFileBytes(Folder + "/" + SettingsFileName, *settings);
     Application.Initialize(Backend);
     Application.SetTitle("Vostrane");
-    Form = std::make_unique<TFormMain>(Backend);
+    Form = std::make_unique<TFormMain>(Backend, Audio);
 }
 
 TGameHarness::~TGameHarness() {

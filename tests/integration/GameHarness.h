@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/UnitMain.h"
+#include "platform/HeadlessAudio.h"
 #include "platform/HeadlessBackend.h"
 
 #include <cstdint>
@@ -48,6 +49,7 @@ public:
 
     std::string Folder;
     THeadlessBackend Backend;
+    THeadlessAudio Audio{Backend.Clock()};
     std::unique_ptr<TFormMain> Form;
 
 private:
