@@ -384,9 +384,9 @@ TEST_F(MapLayer, InARectangleTheTargetsToo) {
 
 // ---- Damage pictures of the targets ----
 
-class MapTargets : public GroundTest {};
+class MapDamage : public GroundTest {};
 
-TEST_F(MapTargets, TheFrameFollowsTheDamage) {
+TEST_F(MapDamage, TheFrameFollowsTheDamage) {
     struct TCase {
         int32_t Frames, MaxStrength, Strength;
         int Want; // frame drawn, -1 none
@@ -438,7 +438,7 @@ TEST_F(MapTargets, TheFrameFollowsTheDamage) {
     }
 }
 
-TEST_F(MapTargets, NothingWithoutTheRedrawFlag) {
+TEST_F(MapDamage, NothingWithoutTheRedrawFlag) {
     MapTargetType t;
     t.Set = AddSet("Ruin", {SolidFrame(6, 6, 3, 3, {1, 2, 3})});
     t.X = t.Y = 100;
