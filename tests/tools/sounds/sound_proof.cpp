@@ -2,8 +2,9 @@
 // a bank, for people to look at after changing a recipe or a score: OUT_DIR/<bank>-<name>.png
 // holds the waveform (the first channel above, a second one mirrored below it) over the
 // spectrogram (0 to MAXHZ, -90 dB black to 0 dB white), seconds marked along the bottom.
-// FROM-TO zooms into a part (seconds). Without names every sound is drawn. A line of levels
-// per sound goes to the standard output.
+// FROM-TO zooms into a part (seconds); a FROM below 0 counts back from the end, so that
+// "@-4-4" shows a loop's seam in the middle. Without names every sound is drawn. A line of
+// levels per sound goes to the standard output.
 #include "SoundCheck.h"
 
 #include <cairo.h>
@@ -33,7 +34,7 @@ TRequest ParseRequest(const std::string& arg) {
     if (size_t at = s.find('@'); at != std::string::npos) {
         std::string range = s.substr(at + 1);
         s.resize(at);
-        size_t dash = range.find('-');
+        size_t dash = range.find('-', 1); // a leading "-" is the sign of FROM
         r.From = std::atof(range.substr(0, dash).c_str());
         if (dash != std::string::npos) r.To = std::atof(range.substr(dash + 1).c_str());
     }
@@ -189,11 +190,22 @@ int main(int argc, char** argv) {
         for (const TRequest& r : requests) {
             auto s = std::find_if(sounds.begin(), sounds.end(), [&](const TSound& x) { return x.Name == r.Name; });
             if (s == sounds.end()) throw std::runtime_error(bank + " has no sound " + r.Name);
+            TSound shown = *s;
+            TRequest req = r;
+            if (r.From < 0) {
+                // The loop turned round so that its seam falls at -FROM seconds.
+                size_t back = std::min(shown.Frames(), size_t(-r.From * shown.Format.SamplesPerSec));
+                for (std::vector<float>& ch : shown.Channels) std::rotate(ch.begin(), ch.end() - long(back), ch.end());
+                req.From = 0;
+                req.To = r.To - r.From;
+            }
             TLevels l = Measure(*s);
             std::printf("%-12s %6.2f s  peak %6.2f dBFS  rms %6.1f dBFS  dc %.5f  clipped %zu  ends %.4f %.4f\n",
                         s->Name.c_str(), s->Seconds(), l.PeakDb, l.RmsDb, l.MaxAbsMean, l.Clipped, l.FirstAbs, l.LastAbs);
-            std::string suffix = r.To > 0 ? "-" + std::to_string(int(r.From)) + "-" + std::to_string(int(r.To)) : "";
-            Draw(*s, r, out + "/" + bank + "-" + s->Name + suffix + ".png");
+            std::string suffix = r.To > 0 ? (r.From < 0 ? "-seam" : "-" + std::to_string(int(r.From))) + "-" +
+                                                 std::to_string(int(r.To))
+                                           : "";
+            Draw(shown, req, out + "/" + bank + "-" + s->Name + suffix + ".png");
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sound_proof: %s\n", e.what());
