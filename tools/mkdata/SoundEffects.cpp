@@ -536,6 +536,22 @@ TSignal Wheels(TRandom& rng, double rate) {
     return s;
 }
 
+TSignal Banner(TRandom& rng, double rate) {
+    // A gust takes a banner: the cloth snaps a few times, faster as the wind rises.
+    const double len = 1.2;
+    TSignal s(Samples(len, rate));
+    TBiquad hp = TBiquad::HighPass(280, 0.7, rate), lp = TBiquad::LowPass(2200, 0.7, rate);
+    double phase = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double x = double(i) / double(s.size());
+        double gust = std::sin(Pi * std::pow(x, 0.8));
+        phase += (5 + 5 * gust) / rate;
+        double snap = std::pow(std::abs(std::sin(Pi * phase)), 8);
+        s[i] = float(gust * (0.2 + snap) * lp.Process(hp.Process(float(rng.Signed()))));
+    }
+    return s;
+}
+
 // ---- Calls and drums ----
 
 struct TCall {
@@ -678,7 +694,7 @@ TSignal Thunder(TRandom& rng, double rate, bool near) {
         double e = std::min(1.0, t / rise) * Decay60(std::max(0.0, t - rise), near ? 2.2 : 2.6);
         rumble[i] = float(e * rolls[i] * lp.Process(brown.Next(rng)));
     }
-    Add(s, Unit(rumble), near ? 0.03 : 0.0, 1.0, rate);
+    Add(s, Unit(rumble), near ? 0.03 : 0.0, near ? 1.6 : 1.0, rate);
     AddReverb(s, 0.9, 0.7, 0.35, rate, false);
     FadeOut(s, 0.5, rate);
     return s;
@@ -756,6 +772,7 @@ const TEffectRecipe Battle[] = {
     {"Steps", "a few men walking on earth", Steps, false},
     {"March", "a body of armoured men marching: the tramp and the jingle of mail", March, false},
     {"Wheels", "a cart or gun carriage rolling: rumble, knocks and a creaking axle", Wheels, false},
+    {"Banner", "a banner snapping in a gust of wind", Banner, false},
     {"Victory", "two trumpets sound a fanfare, with kettle drums: the battle is won", Victory, false},
     {"Defeat", "a horn falls slowly over a muffled drum: the battle is lost", Defeat, false},
     {"Charge", "a horn calls the charge", Charge, false},
