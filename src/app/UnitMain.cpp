@@ -3,6 +3,8 @@
 
 #include "app/UnitGlobal.h"
 #include "app/UnitWorld.h"
+#include "battlefield/UnitGround.h"
+#include "battlefield/UnitMap.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
@@ -219,7 +221,8 @@ void TFormMain::FormPaint() {
     case gsDeploy:
     case gsBattle:
     case gsRecruit:
-        // Ground and map are flagged for a full redraw.
+        Ground.SetGroundRedraw(true);
+        Map.SetRedrawMap(true);
         World.Frame(true);
         break;
     default: break;
