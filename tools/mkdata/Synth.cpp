@@ -645,7 +645,7 @@ TSignal Kettle(const TNote& note, TRandom& rng) {
             x += parts[k].Amp * FastSine(phase[k]) * falls[k].Next();
         }
         double attack = std::min(1.0, t / 0.002);
-        double th = thump.Process(float(rng.Signed())) * thumpFall.Next();
+        double th = thumpFall.Value > 1e-4 ? thump.Process(float(rng.Signed())) * thumpFall.Next() : 0;
         out[i] = float(attack * (0.4 * x + 0.35 * th) * (0.3 + 0.7 * v));
     }
     EndAtZero(out, rate);
@@ -665,7 +665,7 @@ TSignal BigDrum(const TNote& note, TRandom& rng) {
         p1 += f / rate;
         p2 += 1.62 * f / rate;
         double x = FastSine(p1) * body1.Next() + 0.3 * FastSine(p2) * body2.Next();
-        double th = thump.Process(float(rng.Signed())) * thumpFall.Next();
+        double th = thumpFall.Value > 1e-4 ? thump.Process(float(rng.Signed())) * thumpFall.Next() : 0;
         out[i] = float(std::min(1.0, t / 0.0015) * (0.55 * x + 0.35 * th) * (0.3 + 0.7 * v));
     }
     EndAtZero(out, rate);
