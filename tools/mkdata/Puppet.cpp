@@ -34,6 +34,41 @@ public:
     }
     double Px(double metres) const { return metres * Cam.Scale * PS; }
 
+    // The pixels a shape can touch, with a pixel to spare for its edge.
+    TBox Bounds(const TShape& s) const {
+        TBox b;
+        auto add = [&](TPoint2 p, double r) {
+            b.Add(int(std::floor(p.X - r)) - 1, int(std::floor(p.Y - r)) - 1);
+            b.Add(int(std::ceil(p.X + r)) + 1, int(std::ceil(p.Y + r)) + 1);
+        };
+        switch (s.Kind) {
+        case TShapeKind::Capsule:
+            add(At(s.Points[0]), Px(s.R1) + 0.5);
+            add(At(s.Points[1]), Px(s.R2) + 0.5);
+            break;
+        case TShapeKind::Ellipsoid: {
+            TPoint2 c = At(s.Points[0]);
+            double hx = 0, hy = 0;
+            for (const TVec3& ax : s.Axes) {
+                TPoint2 t = At(s.Points[0] + ax);
+                hx += (t.X - c.X) * (t.X - c.X);
+                hy += (t.Y - c.Y) * (t.Y - c.Y);
+            }
+            b.Add(int(std::floor(c.X - std::sqrt(hx))) - 1, int(std::floor(c.Y - std::sqrt(hy))) - 1);
+            b.Add(int(std::ceil(c.X + std::sqrt(hx))) + 1, int(std::ceil(c.Y + std::sqrt(hy))) + 1);
+            break;
+        }
+        case TShapeKind::Polygon:
+            for (const TVec3& p : s.Points) add(At(p), 0.5);
+            break;
+        case TShapeKind::Stroke:
+            for (const TVec3& p : s.Points) add(At(p), s.Width * PS);
+            break;
+        case TShapeKind::Glow: add(At(s.Points[0]), Px(s.R1)); break;
+        }
+        return b;
+    }
+
     void SetColour(cairo_t* cr, const TColour& c, double alpha) const {
         cairo_set_source_rgba(cr, Clamp01(c.R), Clamp01(c.G), Clamp01(c.B), alpha);
     }
@@ -162,7 +197,7 @@ public:
             cairo_new_path(cr);
             return;
         }
-        SetColour(cr, Shade(base, 0.35), 0.55 * s.Alpha);
+        SetColour(cr, Shade(base, 0.35), 0.42 * s.Alpha);
         cairo_set_line_width(cr, 0.7 * std::sqrt(PS));
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_stroke(cr);
@@ -187,20 +222,20 @@ public:
             break;
         }
         case TShapeKind::Glow: {
+            // A soft disc as rings of falling strength (flat fills: a radial gradient
+            // costs ten of them), from the rim colour outside to the core colour inside.
             TPoint2 c = At(s.Points[0]);
             double r = Px(s.R1);
-            cairo_pattern_t* p = cairo_pattern_create_radial(c.X, c.Y, 0, c.X, c.Y, r);
-            TColour k = s.Colour;
-            cairo_pattern_add_color_stop_rgba(p, 0, Clamp01(k.R), Clamp01(k.G), Clamp01(k.B), s.Alpha);
-            cairo_pattern_add_color_stop_rgba(p, 0.45, Clamp01(k.R), Clamp01(k.G), Clamp01(k.B),
-                                              s.Alpha * 0.75);
-            cairo_pattern_add_color_stop_rgba(p, 1, Clamp01(s.Back.R), Clamp01(s.Back.G),
-                                              Clamp01(s.Back.B), 0);
-            cairo_set_source(cr, p);
-            cairo_new_path(cr);
-            cairo_arc(cr, c.X, c.Y, r, 0, 2 * Pi);
-            cairo_fill(cr);
-            cairo_pattern_destroy(p);
+            const int rings = r > 6 ? 4 : 3;
+            for (int i = 0; i < rings; ++i) {
+                double t = double(i) / rings; // 0 outermost
+                TColour k = Mix(s.Back, s.Colour, std::min(1.0, t * 1.4));
+                double alpha = s.Alpha * (0.3 + 0.7 * t) * (i == 0 ? 0.55 : 0.5);
+                cairo_new_path(cr);
+                cairo_arc(cr, c.X, c.Y, r * (1 - 0.72 * t), 0, 2 * Pi);
+                SetColour(cr, k, std::min(1.0, alpha));
+                cairo_fill(cr);
+            }
             break;
         }
         }
@@ -211,66 +246,67 @@ public:
         double ra = Px(s.R1), rb = Px(s.R2);
         double dx = b.X - a.X, dy = b.Y - a.Y, d = std::hypot(dx, dy);
         double nx = d > 1e-9 ? -dy / d : 1, ny = d > 1e-9 ? dx / d : 0;
+        // The side of the axis that faces the light.
+        if (nx * ScreenLight.X + ny * ScreenLight.Y < 0) nx = -nx, ny = -ny;
         if (std::max(ra, rb) < 0.75) { // a thin shaft: a line of the lit tone
             cairo_new_path(cr);
             cairo_move_to(cr, a.X, a.Y);
             cairo_line_to(cr, b.X, b.Y);
             cairo_set_line_width(cr, std::max(0.9, ra + rb));
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-            double side = std::max(RoundLight(0.5, nx, ny), RoundLight(-0.5, nx, ny));
-            SetColour(cr, Lit(s, s.Colour, side, 0), s.Alpha);
+            SetColour(cr, Lit(s, s.Colour, RoundLight(0.5, nx, ny), 0), s.Alpha);
             cairo_stroke(cr);
             return;
         }
+        double r = (ra + rb) / 2;
         CapsulePath(cr, a, b, ra, rb);
-        double r = (ra + rb) / 2, mx = (a.X + b.X) / 2, my = (a.Y + b.Y) / 2;
-        if (r < 1.4) { // too small for a gradient to show: its lit middle tone
-            SetColour(cr, Lit(s, s.Colour, RoundLight(0.3, nx, ny), Specular(0.3, nx, ny) * 0.5), s.Alpha);
+        SetColour(cr, Lit(s, s.Colour, RoundLight(-0.55, nx, ny), 0), s.Alpha);
+        cairo_fill(cr);
+        if (r < 0.9) return;
+        // The lit band: a narrower capsule moved towards the light.
+        double k = 0.42, off = 0.36;
+        TPoint2 a2{a.X + nx * ra * off, a.Y + ny * ra * off}, b2{b.X + nx * rb * off, b.Y + ny * rb * off};
+        CapsulePath(cr, a2, b2, ra * k + 0.25, rb * k + 0.25);
+        SetColour(cr, Lit(s, s.Colour, RoundLight(0.45, nx, ny), Specular(0.4, nx, ny) * 0.6), s.Alpha);
+        cairo_fill(cr);
+        if (s.Gloss > 0.3 && r > 1.3) {
+            double g = 0.5;
+            TPoint2 c{(a2.X + b2.X) / 2 + nx * r * 0.12, (a2.Y + b2.Y) / 2 + ny * r * 0.12};
+            double len = std::min(d * 0.3, r * 1.5);
+            TPoint2 g1{c.X - dx / std::max(d, 1e-9) * len / 2, c.Y - dy / std::max(d, 1e-9) * len / 2};
+            TPoint2 g2{c.X + dx / std::max(d, 1e-9) * len / 2, c.Y + dy / std::max(d, 1e-9) * len / 2};
+            CapsulePath(cr, g1, g2, r * 0.18 + 0.2, r * 0.18 + 0.2);
+            SetColour(cr, Mix(s.Colour, {1, 1, 0.96}, std::min(1.0, s.Gloss * g + 0.35)), s.Alpha);
             cairo_fill(cr);
-            return;
         }
-        cairo_pattern_t* p = cairo_pattern_create_linear(mx - nx * r, my - ny * r, mx + nx * r, my + ny * r);
-        for (int i = 0; i <= 4; ++i) {
-            double t = i / 4.0, sv = 2 * t - 1;
-            TColour c = Lit(s, s.Colour, RoundLight(sv, nx, ny), Specular(sv, nx, ny));
-            cairo_pattern_add_color_stop_rgba(p, t, Clamp01(c.R), Clamp01(c.G), Clamp01(c.B), s.Alpha);
-        }
-        cairo_set_source(cr, p);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(p);
-        if (r > 1.2) Edge(cr, s, s.Colour);
-        else cairo_new_path(cr);
     }
 
     void DrawEllipsoid(cairo_t* cr, const TShape& s) const {
         TEllipse e = Ellipse(s.Points[0], s.Axes);
         if (!e.Valid) return;
         EllipsePath(cr, e);
-        // The highlight sits towards the light; found in the unit circle's space.
+        SetColour(cr, Lit(s, s.Colour, 0.78, 0), s.Alpha);
+        double minor = std::min(std::hypot(e.A[0][0], e.A[1][0]), std::hypot(e.A[0][1], e.A[1][1]));
+        cairo_fill(cr);
+        if (minor < 0.9) return;
+        // The lit cap towards the light, found in the unit circle's space.
         double det = e.A[0][0] * e.A[1][1] - e.A[0][1] * e.A[1][0];
         double lx = ScreenLight.X, ly = ScreenLight.Y;
         double ux = (e.A[1][1] * lx - e.A[0][1] * ly) / det, uy = (-e.A[1][0] * lx + e.A[0][0] * ly) / det;
         double un = std::hypot(ux, uy);
-        ux = ux / un * 0.42;
-        uy = uy / un * 0.42;
-        cairo_save(cr);
-        cairo_matrix_t m;
-        cairo_matrix_init(&m, e.A[0][0], e.A[1][0], e.A[0][1], e.A[1][1], e.C.X, e.C.Y);
-        cairo_transform(cr, &m);
-        cairo_pattern_t* p = cairo_pattern_create_radial(ux, uy, 0, 0, 0, 1);
-        const double stops[][2] = {{0, 1.18}, {0.35, 1.05}, {0.7, 0.86}, {1.0, 0.62}};
-        for (const auto& st : stops) {
-            double spec = st[0] < 0.2 ? 1 - st[0] * 5 : 0;
-            TColour c = Lit(s, s.Colour, st[1], spec);
-            cairo_pattern_add_color_stop_rgba(p, st[0], Clamp01(c.R), Clamp01(c.G), Clamp01(c.B), s.Alpha);
-        }
-        cairo_set_source(cr, p);
-        cairo_restore(cr);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(p);
-        double minor = std::min(std::hypot(e.A[0][0], e.A[1][0]), std::hypot(e.A[0][1], e.A[1][1]));
-        if (minor > 1.2) Edge(cr, s, s.Colour);
-        else cairo_new_path(cr);
+        ux /= un;
+        uy /= un;
+        auto blob = [&](double shift, double size, const TColour& c) {
+            TEllipse h = e;
+            h.C = {e.C.X + (e.A[0][0] * ux + e.A[0][1] * uy) * shift, e.C.Y + (e.A[1][0] * ux + e.A[1][1] * uy) * shift};
+            for (auto& row : h.A)
+                for (double& v : row) v *= size;
+            EllipsePath(cr, h);
+            SetColour(cr, c, s.Alpha);
+            cairo_fill(cr);
+        };
+        blob(0.3, 0.62, Lit(s, s.Colour, 1.06, 0.3));
+        if (s.Gloss > 0.3 && minor > 1.5) blob(0.5, 0.22, Mix(s.Colour, {1, 1, 0.96}, std::min(1.0, s.Gloss * 0.6 + 0.3)));
     }
 
     void DrawPolygon(cairo_t* cr, const TShape& s) const {
@@ -295,8 +331,18 @@ public:
         TColour base = front ? s.Colour : s.Back;
         PolygonPath(cr, pts);
         SetColour(cr, Lit(s, base, light, spec), s.Alpha);
-        cairo_fill_preserve(cr);
-        Edge(cr, s, base);
+        // Only plates large enough to show it get a drawn edge.
+        double area = 0;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            TPoint2 p0 = At(pts[i]), p1 = At(pts[(i + 1) % pts.size()]);
+            area += p0.X * p1.Y - p1.X * p0.Y;
+        }
+        if (s.Edge && std::fabs(area) > 80) {
+            cairo_fill_preserve(cr);
+            Edge(cr, s, base);
+        } else {
+            cairo_fill(cr);
+        }
         if (front && !s.Charges.empty()) {
             for (const auto& charge : s.Charges) PolygonPath(cr, charge);
             SetColour(cr, Lit(s, s.ChargeColour, light, spec), s.Alpha);
@@ -449,39 +495,14 @@ void TScene::Box(const TFrame& f, double lf, double ll, double lu, const TColour
 
 namespace {
 
-// A drawing surface kept for the thread's next frame of the same size, so that frames
-// do not each map and clear fresh memory.
-class TSurfaceCache {
-public:
-    ~TSurfaceCache() {
-        if (Surface) cairo_surface_destroy(Surface);
-    }
-    cairo_surface_t* Get(int width, int height) {
-        if (!Surface || width != W || height != H) {
-            if (Surface) cairo_surface_destroy(Surface);
-            Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-            W = width;
-            H = height;
-        } else {
-            cairo_surface_flush(Surface);
-            std::memset(cairo_image_surface_get_data(Surface), 0,
-                        size_t(cairo_image_surface_get_stride(Surface)) * size_t(height));
-            cairo_surface_mark_dirty(Surface);
-        }
-        return Surface;
-    }
-
-private:
-    cairo_surface_t* Surface = nullptr;
-    int W = 0, H = 0;
-};
-
-thread_local TSurfaceCache FigureCache;
+// The figure's pixels, kept for the thread's next frame so that frames do not each map
+// fresh memory.
+thread_local std::vector<uint32_t> FigureBuffer;
 
 } // namespace
 
-TCanvas RenderScene(const TScene& scene, const TCamera& camera, int width, int height,
-                    double groundX, double groundY, double pixelScale, bool dither) {
+TCanvas RenderScene(const TScene& scene, const TCamera& camera, double groundX, double groundY,
+                    double pixelScale, bool dither) {
     TPainter painter(camera, groundX, groundY, pixelScale);
 
     // The figure, far to near.
@@ -491,7 +512,19 @@ TCanvas RenderScene(const TScene& scene, const TCamera& camera, int width, int h
     for (size_t i = 0; i < keys.size(); ++i) keys[i] = ShapeNearness(scene.Shapes[i], camera);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
 
-    cairo_surface_t* figure = FigureCache.Get(width, height);
+    // The figure is drawn on a surface just the size of its shapes' bounds.
+    TBox bounds;
+    for (const TShape& s : scene.Shapes)
+        if (s.Silhouette) bounds.Add(painter.Bounds(s));
+    TCanvas canvas;
+    canvas.GroundX = groundX;
+    canvas.GroundY = groundY;
+    if (bounds.Empty()) return canvas;
+    const int fw = bounds.Right - bounds.Left + 1, fh = bounds.Bottom - bounds.Top + 1;
+    FigureBuffer.assign(size_t(fw) * size_t(fh), 0);
+    cairo_surface_t* figure = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(FigureBuffer.data()), CAIRO_FORMAT_ARGB32, fw, fh, fw * 4);
+    cairo_surface_set_device_offset(figure, -bounds.Left, -bounds.Top);
     cairo_t* fc = cairo_create(figure);
     cairo_set_antialias(fc, CAIRO_ANTIALIAS_FAST);
     for (size_t i : order)
@@ -499,10 +532,12 @@ TCanvas RenderScene(const TScene& scene, const TCamera& camera, int width, int h
     Check(fc);
     cairo_destroy(fc);
     cairo_surface_flush(figure);
-    const uint8_t* fd = cairo_image_surface_get_data(figure);
-    const int fstride = cairo_image_surface_get_stride(figure);
-    auto fpix = [&](int x, int y) {
-        return *reinterpret_cast<const uint32_t*>(fd + size_t(y) * size_t(fstride) + size_t(x) * 4);
+    cairo_surface_destroy(figure);
+    auto fpix = [&](int x, int y) -> uint32_t {
+        x -= bounds.Left;
+        y -= bounds.Top;
+        if (x < 0 || y < 0 || x >= fw || y >= fh) return 0;
+        return FigureBuffer[size_t(y) * size_t(fw) + size_t(x)];
     };
 
     // Composite: the figure over its dark outline over its shadow, which is the figure's
@@ -520,17 +555,17 @@ TCanvas RenderScene(const TScene& scene, const TCamera& camera, int width, int h
 
     // The figure's box, grown by the outline, where its shadow can fall, and the glows.
     TBox fig;
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(fd + size_t(y) * size_t(fstride));
+    for (int y = 0; y < fh; ++y) {
+        const uint32_t* row = FigureBuffer.data() + size_t(y) * size_t(fw);
         int first = -1, last = -1;
-        for (int x = 0; x < width; ++x)
+        for (int x = 0; x < fw; ++x)
             if (row[x] >> 24) {
                 if (first < 0) first = x;
                 last = x;
             }
         if (first >= 0) {
-            fig.Add(first, y);
-            fig.Add(last, y);
+            fig.Add(first + bounds.Left, y + bounds.Top);
+            fig.Add(last + bounds.Left, y + bounds.Top);
         }
     }
     TBox region;
@@ -552,16 +587,7 @@ TCanvas RenderScene(const TScene& scene, const TCamera& camera, int width, int h
             region.Add(int(std::floor(c.X - r)), int(std::floor(c.Y - r)));
             region.Add(int(std::ceil(c.X + r)), int(std::ceil(c.Y + r)));
         }
-    TCanvas canvas;
-    canvas.FullWidth = width;
-    canvas.FullHeight = height;
-    canvas.GroundX = groundX;
-    canvas.GroundY = groundY;
     if (region.Empty()) return canvas;
-    region.Left = std::max(0, region.Left);
-    region.Top = std::max(0, region.Top);
-    region.Right = std::min(width - 1, region.Right);
-    region.Bottom = std::min(height - 1, region.Bottom);
     canvas.Left = region.Left;
     canvas.Top = region.Top;
     canvas.Width = region.Right - region.Left + 1;
@@ -572,59 +598,72 @@ TCanvas RenderScene(const TScene& scene, const TCamera& camera, int width, int h
     // maximum, taken along rows and then along columns).
     const int W = canvas.Width, H = canvas.Height;
     std::vector<uint8_t> alpha(size_t(W) * size_t(H)), spread(alpha.size()), grown(alpha.size());
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) alpha[size_t(y) * W + x] = uint8_t(fpix(x + canvas.Left, y + canvas.Top) >> 24);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
+    // Only the figure's box (grown by the reach) can hold outline.
+    const int ax0 = std::max(0, fig.Left - canvas.Left - reach), ax1 = std::min(W - 1, fig.Right - canvas.Left + reach);
+    const int ay0 = std::max(0, fig.Top - canvas.Top - reach), ay1 = std::min(H - 1, fig.Bottom - canvas.Top + reach);
+    for (int y = ay0; y <= ay1; ++y)
+        for (int x = ax0; x <= ax1; ++x) alpha[size_t(y) * W + x] = uint8_t(fpix(x + canvas.Left, y + canvas.Top) >> 24);
+    for (int y = ay0; y <= ay1; ++y) {
+        const uint8_t* row = alpha.data() + size_t(y) * W;
+        uint8_t* sp = spread.data() + size_t(y) * W;
+        for (int x = ax0; x <= ax1; ++x) {
             uint8_t m = 0;
-            for (int d = std::max(0, x - reach); d <= std::min(W - 1, x + reach); ++d) m = std::max(m, alpha[size_t(y) * W + d]);
-            spread[size_t(y) * W + x] = m;
+            for (int d = std::max(0, x - reach); d <= std::min(W - 1, x + reach); ++d) m = std::max(m, row[d]);
+            sp[x] = m;
         }
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
+    }
+    for (int y = ay0; y <= ay1; ++y)
+        for (int x = ax0; x <= ax1; ++x) {
             uint8_t m = 0;
             for (int d = std::max(0, y - reach); d <= std::min(H - 1, y + reach); ++d) m = std::max(m, spread[size_t(d) * W + x]);
             grown[size_t(y) * W + x] = m;
         }
     const float oc[3] = {float(camera.OutlineColour.B), float(camera.OutlineColour.G), float(camera.OutlineColour.R)};
     const float outlineAlpha = float(camera.OutlineAlpha), shadowAlpha = float(camera.ShadowAlpha);
-    // The shadow's cover at a pixel: the figure's cover where the light's ray from that
-    // ground point meets it (the laying-down undone, sampled at the pixel's centre).
-    auto shadowAt = [&](int x, int y) -> float {
-        double dy = (y + 0.5 - groundY) / sb;
-        int ix = int(std::floor(x + 0.5 - sa * dy)), iy = int(std::floor(groundY + dy));
-        if (ix < 0 || iy < 0 || ix >= width || iy >= height) return 0;
-        return (fpix(ix, iy) >> 24) / 255.0f;
-    };
-    for (int y = 0; y < H; ++y)
+    for (int y = 0; y < H; ++y) {
+        const int gy = y + canvas.Top;
+        // The shadow's cover at a pixel is the figure's cover where the light's ray from
+        // that ground point meets it: the laying-down undone, at the pixel's centre.
+        const double back = (gy + 0.5 - groundY) / (casts ? sb : 1.0);
+        const int sy = int(std::floor(groundY + back)) - bounds.Top;
+        const bool shadowRow = casts && sy >= 0 && sy < fh;
+        const double shift = 0.5 - sa * back - bounds.Left;
+        uint32_t* out = canvas.Pixels.data() + size_t(y) * W;
+        const uint8_t* grow = grown.data() + size_t(y) * W;
         for (int x = 0; x < W; ++x) {
-            int gx = x + canvas.Left, gy = y + canvas.Top;
-            uint32_t f = fpix(gx, gy);
-            uint32_t fa = f >> 24;
+            const int gx = x + canvas.Left;
+            const uint32_t f = fpix(gx, gy);
+            const uint32_t fa = f >> 24;
             if (fa == 255) {
-                canvas.Pixels[size_t(y) * W + x] = f;
+                out[x] = f;
                 canvas.Cover.Add(gx, gy);
                 continue;
             }
-            float af = fa / 255.0f;
-            float o = grown[size_t(y) * W + x] / 255.0f * outlineAlpha;
-            float s = 0;
-            if (casts) {
-                if (!dither) s = shadowAlpha * shadowAt(gx, gy);
-                else if (((gx + gy) & 1) == parity) s = std::min(1.0f, 2 * shadowAlpha * shadowAt(gx, gy));
+            float shadow = 0;
+            if (shadowRow && (!dither || ((gx + gy) & 1) == parity)) {
+                int sx = int(std::floor(gx + shift));
+                if (sx >= 0 && sx < fw) {
+                    uint32_t sa8 = FigureBuffer[size_t(sy) * size_t(fw) + size_t(sx)] >> 24;
+                    shadow = sa8 / 255.0f * shadowAlpha * (dither ? 2.0f : 1.0f);
+                    shadow = std::min(shadow, 1.0f);
+                }
             }
-            float ua = o + (1 - o) * s;
-            float a = af + (1 - af) * ua;
+            if (fa == 0 && grow[x] == 0 && shadow == 0) continue;
+            const float af = fa / 255.0f;
+            const float o = grow[x] / 255.0f * outlineAlpha;
+            const float ua = o + (1 - o) * shadow;
+            const float a = af + (1 - af) * ua;
             if (a <= 0.5f / 255) continue;
-            uint32_t out = uint32_t(a * 255 + 0.5f) << 24;
+            uint32_t px = uint32_t(a * 255 + 0.5f) << 24;
             for (int k = 0; k < 3; ++k) {
-                float under = o * oc[k] + (1 - o) * s * 0.03f;
-                float c = ((f >> (8 * k)) & 0xFF) / 255.0f + (1 - af) * under;
-                out |= uint32_t(std::min(c, a) * 255 + 0.5f) << (8 * k);
+                const float under = o * oc[k] + (1 - o) * shadow * 0.03f;
+                const float c = ((f >> (8 * k)) & 0xFF) / 255.0f + (1 - af) * under;
+                px |= uint32_t(std::min(c, a) * 255 + 0.5f) << (8 * k);
             }
-            canvas.Pixels[size_t(y) * W + x] = out;
+            out[x] = px;
             canvas.Cover.Add(gx, gy);
         }
+    }
 
     // Flames and smoke over it all, unoutlined.
     bool glows = false;

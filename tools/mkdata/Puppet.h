@@ -136,9 +136,9 @@ public:
     void Box(const TFrame& f, double lf, double ll, double lu, const TColour& c, double bias = 0);
 };
 
-// A premultiplied ARGB picture of one frame before it is cut: only the part that can hold
-// cover is kept (Left, Top, Width x Height of the drawing surface's Full size), and Cover is
-// the box of pixels that do.
+// A premultiplied ARGB picture of one frame before it is cut. Its pixels are addressed as
+// on an unbounded surface with the world origin at (GroundX, GroundY); only the part that
+// can hold cover is kept (Left, Top, Width x Height), and Cover is the box of pixels that do.
 struct TBox {
     int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
     void Add(const TBox& o);
@@ -147,9 +147,8 @@ struct TBox {
 };
 
 struct TCanvas {
-    int FullWidth = 0, FullHeight = 0;
     int Left = 0, Top = 0, Width = 0, Height = 0;
-    double GroundX = 0, GroundY = 0; // pixel position of the world origin on the surface
+    double GroundX = 0, GroundY = 0; // pixel position of the world origin
     std::vector<uint32_t> Pixels;    // cairo's ARGB32, premultiplied, Width x Height
     TBox Cover;
     uint32_t At(int x, int y) const {
@@ -164,8 +163,8 @@ struct TCanvas {
 // pixelScale multiplies the camera's scale (larger pictures for the gallery). A dithered
 // shadow falls on every other pixel at twice the strength, so that a keyed draw (which
 // ignores the mask) shows it as a stipple rather than a solid blot.
-TCanvas RenderScene(const TScene& scene, const TCamera& camera, int width, int height,
-                    double groundX, double groundY, double pixelScale = 1.0, bool dither = true);
+TCanvas RenderScene(const TScene& scene, const TCamera& camera, double groundX, double groundY,
+                    double pixelScale = 1.0, bool dither = true);
 
 // The box of pixels with any cover; empty when right < left.
 inline TBox CoverBox(const TCanvas& canvas) { return canvas.Cover; }

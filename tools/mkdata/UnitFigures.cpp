@@ -468,7 +468,7 @@ void BuildMan(TScene& sc, const TManLook& k, const TManPose& p, const TFrame& gr
             B = B.Moved(px, 0, 0).Pitched(-p.Fall).Moved(-px, 0, 0);
         }
         if (p.FallSide != 0) {
-            double py = (p.FallSide > 0 ? -0.12 : 0.12) * S;
+            double py = (p.FallSide > 0 ? 0.12 : -0.12) * S;
             B = B.Moved(0, py, 0).Rolled(p.FallSide).Moved(0, -py, 0);
         }
         Pv = B.Moved(0, 0, 0.93 * S + p.Z);
@@ -651,7 +651,7 @@ void BuildMan(TScene& sc, const TManLook& k, const TManPose& p, const TFrame& gr
             brim.push_back(Hd.At(std::cos(a) * 0.175 * HS, std::sin(a) * 0.175 * HS, (0.06 - 0.012 * (1 + std::cos(a))) * HS));
         }
         TShape& b = sc.Polygon(brim, k.HelmetColour, Darker(k.HelmetColour, 0.6));
-        b.Gloss = 0.6;
+        b.Gloss = 0.15;
         b.Bias = 0.02;
         cap(0.105, 0.105, 0.085, 0.075, k.HelmetColour, 0.8).Bias = 0.035;
     } else if (hm == "bascinet" || hm == "houndskull") {
@@ -691,7 +691,7 @@ void BuildMan(TScene& sc, const TManLook& k, const TManPose& p, const TFrame& gr
                                   k.HelmetColour);
         tail.Bias = -0.05;
     } else if (hm == "cap") {
-        cap(0.108, 0.104, 0.075, 0.055, k.HelmetColour, 0);
+        cap(0.118, 0.113, 0.1, 0.035, k.HelmetColour, 0);
         TShape& f = sc.Capsule(Hd.At(-0.06 * HS, 0, 0.11 * HS), Hd.At(-0.16 * HS, 0.02 * HS, 0.2 * HS), 0.012 * HS,
                                0.006 * HS, k.HelmetTrim);
         f.Edge = false;
@@ -770,9 +770,13 @@ void BuildHorse(TScene& sc, const THorseLook& k, const TPoseValues& v, const TFr
     const double S = k.Size;
     auto g = [&](const char* n) { return v.Get(n); };
     TFrame G = ground.Moved(g("h.x"), 0, 0).Yawed(g("h.yaw"));
-    // Falling onto its side: rolled about the near hooves' line.
-    double fall = g("h.fall");
-    if (fall != 0) G = G.Moved(0, -0.25 * S, 0).Rolled(fall).Moved(0, 0.25 * S, 0);
+    // Falling onto its side: rolled about the hooves of the side it falls to, the side
+    // nearer the viewer, so the fallen horse shows its back and cloth rather than its belly.
+    double fall = g("h.fall") * (G.L.Y >= 0 ? 1 : -1);
+    if (fall != 0) {
+        double py = (fall > 0 ? 0.25 : -0.25) * S;
+        G = G.Moved(0, py, 0).Rolled(fall).Moved(0, -py, 0);
+    }
     TFrame H = G.Moved(0, 0, g("h.z")).Pitched(g("h.pitch")).Rolled(g("h.roll"));
     bool barded = k.Kind == "barded", cloth = k.Kind == "cloth";
     TColour coat = k.Coat;
@@ -886,23 +890,24 @@ void BuildHorse(TScene& sc, const THorseLook& k, const TPoseValues& v, const TFr
 // A wheel in the plane of F and U of the frame (the axle along L), turned by `turn`.
 void Wheel(TScene& sc, const TFrame& at, double r, double turn, const TColour& wood, const TColour& iron) {
     std::vector<TVec3> rim;
-    const int n = 18;
+    const int n = 14;
     for (int i = 0; i < n; ++i) {
         double a = 2 * Pi * i / n;
         rim.push_back(at.At(std::cos(a) * r, 0, std::sin(a) * r));
     }
-    TShape& w = Flat(sc, rim, at.L, Darker(wood, 0.9), Darker(wood, 0.7), false);
-    w.Edge = true;
+    // The iron tyre, then the wooden wheel inside it.
+    std::vector<TVec3> inner;
+    for (const TVec3& p : rim) inner.push_back(at.O + (p - at.O) * 0.86);
+    Flat(sc, rim, at.L, iron, Darker(iron, 0.8), false).Edge = false;
+    TShape& w = Flat(sc, inner, at.L, Darker(wood, 0.9), Darker(wood, 0.7), false);
+    w.Edge = false;
+    w.Bias = 0.002;
     // Spokes over the disc, on the outer face only.
     for (int i = 0; i < 3; ++i) {
         double a = Radians(turn) + Pi * i / 3;
         TVec3 d = at.Dir({std::cos(a) * r * 0.9, 0, std::sin(a) * r * 0.9});
         sc.Stroke({at.O - d + at.L * 0.01, at.O + d + at.L * 0.01}, 1.1, Darker(wood, 0.55)).Bias = 0.005;
     }
-    std::vector<TVec3> tyre = rim;
-    tyre.push_back(rim.front());
-    TShape& t = sc.Stroke(tyre, 1.2, iron);
-    t.Bias = 0.006;
     sc.Ball(at.O + at.L * 0.02, 0.05, iron).Bias = 0.01;
 }
 
@@ -918,16 +923,19 @@ void BuildPennant(TScene& sc, const THeraldry& arms, const TVec3& foot, double h
 
 void BuildSmoke(TScene& sc, const TVec3& at, const TVec3& dir, double age) {
     if (age <= 0) return;
-    // Puffs rolling out along the aim, growing and thinning.
-    for (int i = 0; i < 5; ++i) {
-        double d = 0.25 + age * (0.5 + 0.35 * i);
-        double r = 0.16 + age * (0.22 + 0.05 * i);
-        double alpha = std::max(0.0, 0.85 * (1.1 - age) - 0.08 * i);
+    // A cloud rolling out along the aim and billowing up, thinning as it spreads: each
+    // puff a soft grey ball, lit on top.
+    const int n = 7;
+    for (int i = 0; i < n; ++i) {
+        double t = double(i) / (n - 1);
+        double d = 0.2 + age * (0.35 + 1.3 * t);
+        double r = 0.2 + age * (0.32 + 0.18 * t) + 0.06 * (i % 3);
+        double alpha = std::max(0.0, 0.9 * std::pow(1.0 - age * 0.92, 0.8) - 0.06 * i);
         if (alpha <= 0.02) continue;
-        TVec3 c = at + dir * d + TVec3{0, 0, age * 0.35 + 0.05 * (i % 2)} + TVec3{0, 0.03 * (i - 2), 0};
-        TShape& g = sc.Glow(c, r, {0.86, 0.85, 0.82}, alpha);
-        g.Back = {0.6, 0.6, 0.6};
-        g.Bias = 0.5;
+        TVec3 c = at + dir * d + TVec3{0.04 * ((i * 5) % 3 - 1), 0.08 * ((i * 7) % 3 - 1), age * (0.25 + 0.45 * t) + 0.05 * (i % 2)};
+        TShape& g = sc.Glow(c, r, {0.9, 0.89, 0.86}, alpha);
+        g.Back = {0.55, 0.55, 0.55};
+        g.Bias = 0.5 + 0.01 * i;
     }
 }
 
@@ -1082,7 +1090,6 @@ void BuildFlag(TScene& scene, const THeraldry& arms, const TVec3& top, const TVe
     // Cells of the cloth: enough for the device to read, few enough to draw quickly.
     const int nu = length > 0.8 ? 9 : 6, nv = length > 0.8 ? 6 : 4;
     TVec3 normal = Normalised(Cross(trail, TVec3{0, 0, 1}));
-    double height = Length(top - bottom);
     // The cloth: travelling waves out from the pole, stronger towards the free end; the
     // free edge droops a little.
     auto point = [&](double u, double v) {
@@ -1105,18 +1112,6 @@ void BuildFlag(TScene& scene, const THeraldry& arms, const TVec3& top, const TVe
             q.SortPoint = (top + bottom) * 0.5 + trail * (length * 0.5);
             q.Bias = 0.001 * i;
         }
-    (void)height;
-    // The edge of the cloth, so it reads against a pale ground.
-    std::vector<TVec3> rim;
-    for (int i = 0; i <= nu; ++i) rim.push_back(point(double(i) / nu, 0));
-    for (int j = 1; j <= nv; ++j) rim.push_back(point(1, double(j) / nv));
-    for (int i = nu - 1; i >= 0; --i) rim.push_back(point(double(i) / nu, 1));
-    TShape& r = scene.Stroke(rim, 0.6, Darker(arms.Field, 0.45));
-    r.Alpha = 0.8;
-    r.Sorted = true;
-    r.SortPoint = (top + bottom) * 0.5 + trail * (length * 0.5);
-    r.Bias = 0.02;
-    r.CastShadow = false;
 }
 
 void BuildLeaderBanner(TScene& scene, const THeraldry& arms, const TColour& pole, const TColour& finial,

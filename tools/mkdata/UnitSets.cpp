@@ -125,7 +125,6 @@ struct TUnitArt::TImpl {
     std::vector<std::vector<std::string>> Anims;
     std::vector<TPortrait> Portraits;
     THeraldry Banner[2];
-    bool Strict = true;
     TColour BannerPole, BannerFinial;
 
     void Read(const std::vector<std::string>& lines);
@@ -153,9 +152,8 @@ struct TUnitArt::TImpl {
     TPoseValues Pose(const TStatePlan& plan, int frame) const;
 
     TFrame Facing(int direction) const;
-    void Canvas(TRig rig, int& w, int& h, double& gx, double& gy) const;
-    TCanvas Draw(size_t entry, const TPoseValues& pose, int direction, double scale, int w, int h, double gx,
-                 double gy, TMarks* marks, bool dither) const;
+    TCanvas Draw(size_t entry, const TPoseValues& pose, int direction, double scale, double gx, double gy,
+                 TMarks* marks, bool dither) const;
 };
 
 namespace {
@@ -514,13 +512,12 @@ void TUnitArt::TImpl::Resolve() {
 
 TUnitArt::TImpl::TStatePlan TUnitArt::TImpl::Plan(size_t entry, int state) const {
     TStatePlan plan;
+    // The .All layers first (a unit's resting pose), then the state's own layers.
     std::vector<std::string> names;
-    for (const std::string& a : Anims[entry]) {
-        names.push_back(a + ".All");
-        names.push_back(a + "." + StateNames[state]);
-    }
     const TRosterEntry& e = Roster()[entry];
+    for (const std::string& a : Anims[entry]) names.push_back(a + ".All");
     names.push_back(e.Type + ".All");
+    for (const std::string& a : Anims[entry]) names.push_back(a + "." + StateNames[state]);
     names.push_back(e.Type + "." + StateNames[state]);
     names.push_back(std::string(1, e.Side) + "." + e.Type + "." + StateNames[state]);
     bool stateSeen = false;
@@ -597,24 +594,11 @@ TFrame TUnitArt::TImpl::Facing(int direction) const {
     return f;
 }
 
-void TUnitArt::TImpl::Canvas(TRig rig, int& w, int& h, double& gx, double& gy) const {
-    switch (rig) {
-    case TRig::Man: w = 208, h = 176, gx = 104.5, gy = 120.5; break;
-    case TRig::Rider: w = 240, h = 192, gx = 120.5, gy = 136.5; break;
-    case TRig::Engine: w = 240, h = 208, gx = 120.5, gy = 144.5; break;
-    }
-    double k = Camera.Scale / 24.0;
-    w = int(std::ceil(w * k));
-    h = int(std::ceil(h * k));
-    gx = std::floor(gx * k) + 0.5;
-    gy = std::floor(gy * k) + 0.5;
-}
-
-TCanvas TUnitArt::TImpl::Draw(size_t entry, const TPoseValues& pose, int direction, double scale, int w, int h,
-                              double gx, double gy, TMarks* marks, bool dither) const {
+TCanvas TUnitArt::TImpl::Draw(size_t entry, const TPoseValues& pose, int direction, double scale, double gx,
+                              double gy, TMarks* marks, bool dither) const {
     TScene scene;
     BuildUnit(scene, Looks[entry], pose, Facing(direction), marks);
-    return RenderScene(scene, Camera, w, h, gx, gy, scale, dither);
+    return RenderScene(scene, Camera, gx, gy, scale, dither);
 }
 
 TUnitArt::TUnitArt(const std::vector<std::string>& lines, const std::string& fileName) : Impl(new TImpl) {
@@ -625,7 +609,6 @@ TUnitArt::TUnitArt(const std::vector<std::string>& lines, const std::string& fil
 
 TUnitArt::~TUnitArt() = default;
 
-void TUnitArt::SetStrict(bool strict) { Impl->Strict = strict; }
 
 TSetFacts TUnitArt::Facts(size_t entry, int state, int direction) const {
     TImpl::TStatePlan plan = Impl->Plan(entry, state);
@@ -648,18 +631,13 @@ TSetFacts TUnitArt::Facts(size_t entry, int state, int direction) const {
 
 std::vector<TSequenceFrame> TUnitArt::RenderSet(size_t entry, int state, int direction, TSetFacts* facts) const {
     TImpl::TStatePlan plan = Impl->Plan(entry, state);
-    int w, h;
-    double gx, gy;
-    Impl->Canvas(Impl->Looks[entry].Rig, w, h, gx, gy);
-    // Each frame is cut to the pixels it covers, its hot spot on the ground point.
+    // Each frame is cut to the pixels it covers, its hot spot on the ground point (the
+    // middle of pixel 0, 0 of the drawing).
     std::vector<TSequenceFrame> frames;
     for (int f = 0; f < plan.Frames; ++f) {
-        TCanvas c = Impl->Draw(entry, Impl->Pose(plan, f), direction, 1.0, w, h, gx, gy, nullptr, true);
+        TCanvas c = Impl->Draw(entry, Impl->Pose(plan, f), direction, 1.0, 0.5, 0.5, nullptr, true);
         TBox b = CoverBox(c);
-        if (Impl->Strict && !b.Empty() && (b.Left == 0 || b.Top == 0 || b.Right == w - 1 || b.Bottom == h - 1))
-            throw std::runtime_error(SetName(Roster()[entry], state, direction) + ": frame " + std::to_string(f) +
-                                     " does not fit the drawing surface");
-        if (b.Empty()) b = {int(gx), int(gy), int(gx), int(gy)};
+        if (b.Empty()) b = {0, 0, 0, 0};
         frames.push_back(CutFrame(c, b));
     }
     if (facts) *facts = Facts(entry, state, direction);
@@ -671,15 +649,13 @@ std::vector<TSequenceFrame> TUnitArt::RenderBanner(char side) const {
     // below the unit's position, so the hot spot lies that far under the pole's foot and
     // the pole's foot 64 pixels over the ground, clear of a rider's crest.
     const int frames = 8;
-    const int w = 72, h = 64;
-    const double gx = 16.5, gy = 58.5;
     std::vector<TCanvas> canvases;
     TBox box;
     for (int f = 0; f < frames; ++f) {
         TScene scene;
         BuildLeaderBanner(scene, Impl->Banner[side == 'K' ? 0 : 1], Impl->BannerPole, Impl->BannerFinial,
                           double(f) / frames);
-        canvases.push_back(RenderScene(scene, Impl->Camera, w, h, gx, gy, 1.0, true));
+        canvases.push_back(RenderScene(scene, Impl->Camera, 0.5, 0.5, 1.0, true));
         box.Add(CoverBox(canvases.back()));
     }
     std::vector<TSequenceFrame> out;
@@ -700,16 +676,14 @@ std::vector<TSequenceFrame> TUnitArt::RenderGallery() const {
         const TPortrait& p = Impl->Portraits[i];
         TImpl::TStatePlan plan = Impl->Plan(i, p.State);
         TPoseValues pose = Impl->Pose(plan, std::clamp(p.Frame, 0, plan.Frames - 1));
-        int w, h;
-        double gx, gy;
-        Impl->Canvas(Impl->Looks[i].Rig, w, h, gx, gy);
-        TBox b = CoverBox(Impl->Draw(i, pose, p.Direction, 1.0, w, h, gx, gy, nullptr, false));
+        const double gx = 0.5, gy = 0.5;
+        TBox b = CoverBox(Impl->Draw(i, pose, p.Direction, 1.0, gx, gy, nullptr, false));
         double bw = b.Right - b.Left + 1, bh = b.Bottom - b.Top + 1;
         double scale = std::min({(W - 14) / bw, (H - 16) / bh, 3.0});
         // The figure's box centred, a little low so the head has air.
         double cx = (b.Left + b.Right + 1) / 2.0 - gx, cy = (b.Top + b.Bottom + 1) / 2.0 - gy;
         double ogx = W / 2.0 - cx * scale, ogy = H / 2.0 + 4 - cy * scale;
-        TCanvas fig = Impl->Draw(i, pose, p.Direction, scale, W, H, ogx, ogy, nullptr, false);
+        TCanvas fig = Impl->Draw(i, pose, p.Direction, scale, ogx, ogy, nullptr, false);
 
         TSequenceFrame fr;
         fr.TrueColour = true;

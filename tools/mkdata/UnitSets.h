@@ -70,10 +70,6 @@ public:
     void RenderAll(const std::function<void(const std::string&, const std::vector<TSequenceFrame>&)>& write,
                    unsigned threads) const;
 
-    // When not strict, a frame reaching the edge of the drawing surface is cut instead of
-    // failing the set (for looking at art in the making).
-    void SetStrict(bool strict);
-
     // A plain-text listing of every set, its frames and the game's numbers for it.
     std::string Listing(bool withSizes) const;
 

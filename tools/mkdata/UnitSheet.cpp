@@ -171,16 +171,17 @@ void Sheet(const std::string& game, const std::string& out, const units::TRoster
 }
 
 void Field(const std::string& game, const std::string& out) {
-    // Ten columns, eight rows of hexes: the Kingdom on the left facing right, the Order on
-    // the right facing left, a few in other directions and states.
-    const int cols = 13, rowsN = 9;
-    const int W = cols * 48 + 48, H = rowsN * 36 + 60;
+    // Both armies on a hex field at 1x, every type of a side in its own hex: the Kingdom
+    // on the left facing right, the Order on the right facing left; then a row of each
+    // in other directions and states.
+    const int cols = 16, rowsN = 12;
+    const int W = cols * 48 + 24, H = rowsN * 36 + 60;
     cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
     cairo_t* cr = cairo_create(surf);
     Grass(cr, W, H);
     auto centre = [](int c, int r, double& x, double& y) {
         x = c * 48 + 24 + (r % 2 ? 24 : 0);
-        y = r * 36 + 24 + 30;
+        y = r * 36 + 24 + 40;
     };
     for (int r = 0; r < rowsN; ++r)
         for (int c = 0; c < cols; ++c) {
@@ -192,20 +193,19 @@ void Field(const std::string& game, const std::string& out) {
         int Entry, Col, Row, State, Dir, Frame;
     };
     std::vector<TPlace> places;
-    const auto& roster = units::Roster();
-    for (int i = 0; i < 12; ++i) {
-        places.push_back({i, 1 + (i % 2) * 2, i / 2 + 1 - (i >= 6 ? 0 : 0), 0, 2, 0});
-        places.push_back({12 + i, 9 + (i % 2) * 2, i / 2 + 1, 0, 5, 0});
+    for (int i = 0; i < 13; ++i) {
+        int k = i < 12 ? i : 24, o = i < 12 ? 12 + i : 25;
+        places.push_back({k, 1 + (i % 3) * 2, 1 + (i / 3) * 2, 0, 2, 0});
+        places.push_back({o, 9 + (i % 3) * 2, 1 + (i / 3) * 2, 0, 5, 0});
     }
-    places.push_back({24, 5, 2, 0, 3, 0});
-    places.push_back({25, 7, 6, 0, 6, 0});
-    places.push_back({1, 5, 4, 5, 1, 3});
-    places.push_back({13, 7, 4, 6, 4, 4});
-    places.push_back({2, 5, 7, 10, 2, 8});
-    places.push_back({18, 7, 1, 7, 5, 3});
+    // The lower rows: a march, a fight, a volley, the fallen.
+    const int st[][4] = {{1, 5, 3, 3}, {13, 5, 6, 2}, {2, 7, 3, 5}, {14, 7, 4, 5}, {3, 7, 1, 3}, {15, 7, 6, 3},
+                         {8, 7, 2, 3}, {20, 7, 5, 4}, {6, 6, 2, 4}, {18, 6, 5, 4}, {0, 10, 2, 8}, {12, 10, 5, 8}};
+    for (int i = 0; i < 12; ++i) places.push_back({st[i][0], 1 + (i % 6) * 2 + (i % 2 ? 2 : 0) - (i % 2 ? 1 : 0), 9 + (i / 6) * 2, st[i][1], st[i][2], st[i][3]});
     std::sort(places.begin(), places.end(), [&](const TPlace& a, const TPlace& b) {
         return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
     });
+    const auto& roster = units::Roster();
     for (const TPlace& p : places) {
         double x, y;
         centre(p.Col, p.Row, x, y);
@@ -260,13 +260,23 @@ int main(int argc, char** argv) {
             // unitsheet preview UNITS_TXT OUT_DIR [PREFIX...]: sheets, field and gallery
             // drawn from the content without writing a game folder.
             units::TUnitArt art(ReadLines(argv[2]), argv[2]);
-            art.SetStrict(false);
             Preview = &art;
-            std::vector<std::string> only(argv + 4, argv + argc);
-            for (const units::TRosterEntry& e : units::Roster())
-                if (only.empty() || std::find(only.begin(), only.end(), e.Prefix) != only.end())
-                    Sheet("", argv[3], e);
-            if (only.empty()) {
+            // "@State" among the prefixes: that state in the six directions instead.
+            std::vector<std::string> only, states;
+            for (int i = 4; i < argc; ++i) (argv[i][0] == '@' ? states : only).push_back(argv[i]);
+            for (const units::TRosterEntry& e : units::Roster()) {
+                if (!only.empty() && std::find(only.begin(), only.end(), e.Prefix) == only.end()) continue;
+                if (states.empty()) Sheet("", argv[3], e);
+                for (const std::string& st : states)
+                    for (int s = 0; s < units::StateCount; ++s)
+                        if (st.substr(1) == units::StateNames[s]) {
+                            std::vector<TRow> rows;
+                            for (int d = 1; d <= 6; ++d)
+                                rows.push_back({st.substr(1) + " " + std::to_string(d), LoadSet("", units::SetName(e, s, d))});
+                            Grid(e.Prefix + " " + st.substr(1), rows, 2, std::string(argv[3]) + "/" + e.Prefix + "-" + st.substr(1) + ".png");
+                        }
+            }
+            if (only.empty() && states.empty()) {
                 Field("", std::string(argv[3]) + "/field.png");
                 Gallery("", std::string(argv[3]) + "/gallery.png");
             }
@@ -275,7 +285,6 @@ int main(int argc, char** argv) {
         if (cmd == "bench" && argc == 4) {
             // unitsheet bench UNITS_TXT ENTRY: draws every set of one roster entry.
             units::TUnitArt art(ReadLines(argv[2]), argv[2]);
-            art.SetStrict(false);
             size_t entry = size_t(std::atoi(argv[3])), frames = 0;
             for (int st = 0; st < units::StateCount; ++st)
                 for (int d = 1; d <= 6; ++d) frames += art.RenderSet(entry, st, d).size();
