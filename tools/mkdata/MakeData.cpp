@@ -24,6 +24,8 @@ const TDataGroup Groups[] = {
     {"units", "the unit sprites, Data/SEQ/{K,O,L}_*.seq, Banner_*.seq, Gallery.seq", MakeUnits,
      UnitSpriteSets},
     {"sounds", "the sound banks, Data/SND/{Music,FX,Menu,Extra}.snd", MakeSounds, nullptr},
+    {"battlefields", "the battles: Data/MAP/*.map, Data/DAT/P*.dat and Map.dat, their grounds, scenery and pieces",
+     MakeBattlefields, BattlefieldSpriteSets},
     // Last: it catalogues the sprite sets written by the groups above.
     {"sprite-tables", "Data/DAT/Memory.dat, Alpha.dat, Animation.dat", MakeSpriteTables,
      nullptr},

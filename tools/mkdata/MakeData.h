@@ -47,6 +47,8 @@ std::vector<TSpriteSetInfo> MenuSpriteSets();
 void MakeUnits(const TMakeContext& ctx);
 std::vector<TSpriteSetInfo> UnitSpriteSets();
 void MakeSounds(const TMakeContext& ctx);
+void MakeBattlefields(const TMakeContext& ctx);
+std::vector<TSpriteSetInfo> BattlefieldSpriteSets();
 void MakeSpriteTables(const TMakeContext& ctx);
 
 // ---- Helpers for the groups ----

@@ -1,0 +1,138 @@
+// Composing a battlefield's picture (see FieldPicture.h).
+#include "FieldPicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace fields {
+
+namespace {
+
+// Three box blurs of radius r approach a gaussian; values are coverage 0..255.
+void Blur(std::vector<uint8_t>& a, int w, int h, int stride, int r) {
+    std::vector<int> line(size_t(std::max(w, h)));
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) line[size_t(x)] = a[size_t(y) * size_t(stride) + size_t(x)];
+            int sum = 0;
+            for (int k = -r; k <= r; ++k) sum += line[size_t(std::clamp(k, 0, w - 1))];
+            for (int x = 0; x < w; ++x) {
+                a[size_t(y) * size_t(stride) + size_t(x)] = uint8_t(sum / (2 * r + 1));
+                sum += line[size_t(std::min(x + r + 1, w - 1))] - line[size_t(std::max(x - r, 0))];
+            }
+        }
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y) line[size_t(y)] = a[size_t(y) * size_t(stride) + size_t(x)];
+            int sum = 0;
+            for (int k = -r; k <= r; ++k) sum += line[size_t(std::clamp(k, 0, h - 1))];
+            for (int y = 0; y < h; ++y) {
+                a[size_t(y) * size_t(stride) + size_t(x)] = uint8_t(sum / (2 * r + 1));
+                sum += line[size_t(std::min(y + r + 1, h - 1))] - line[size_t(std::max(y - r, 0))];
+            }
+        }
+    }
+}
+
+} // namespace
+
+TFieldPainter::TFieldPainter(const TBattle& battle) : Battle(battle), Terrain(battle), Objects(battle, Terrain) {}
+
+TSceneState TFieldPainter::Intact() const {
+    TSceneState s;
+    s.Damage.assign(Battle.Text.Targets.size(), 0);
+    s.BannerPhase.assign(Objects.Banners.size(), 0);
+    return s;
+}
+
+void TFieldPainter::DrawGrid(cairo_t* cr, const TRect& r) const {
+    // Every border once: the three towards the right and down of each hex, and the others
+    // where the grid ends. Drawn half a pixel in, so the upright borders are sharp.
+    static const double vx[6] = {0, 24, 24, 0, -24, -24}, vy[6] = {-24, -12, 12, 24, 12, -12};
+    cairo_save(cr);
+    cairo_translate(cr, 0.5 - r.X, 0.5 - r.Y);
+    cairo_new_path(cr);
+    for (int row = 0; row < Battle.Rows; ++row)
+        for (int col = 0; col < Battle.Columns; ++col) {
+            TPoint c = Battle.Centre({col, row});
+            if (c.X + 30 < r.X || c.X - 30 > r.Right() || c.Y + 30 < r.Y || c.Y - 30 > r.Bottom()) continue;
+            for (int d = 1; d <= 6; ++d) {
+                if (d > 3 && Battle.Inside(TBattle::Neighbour({col, row}, d))) continue;
+                int a = d - 1, b = d % 6;
+                cairo_move_to(cr, c.X + vx[a], c.Y + vy[a]);
+                cairo_line_to(cr, c.X + vx[b], c.Y + vy[b]);
+            }
+        }
+    cairo_set_line_width(cr, 1.0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_source_rgba(cr, 0.08, 0.1, 0.02, 0.3);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+TPicture TFieldPainter::Render(const TRect& r, const TSceneState& s) const {
+    TPicture pic;
+    pic.Area = r;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, r.W, r.H);
+    cairo_surface_flush(surface);
+    uint32_t* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
+    const int stride = cairo_image_surface_get_stride(surface) / 4;
+    Terrain.Paint(r.X, r.Y, r.W, r.H, px, stride);
+
+    // Shadows: drawn with a margin, blurred, then laid over the ground.
+    const int m = 12;
+    TRect sr{r.X - m, r.Y - m, r.W + 2 * m, r.H + 2 * m};
+    cairo_surface_t* shade = cairo_image_surface_create(CAIRO_FORMAT_A8, sr.W, sr.H);
+    cairo_t* sc = cairo_create(shade);
+    cairo_set_operator(sc, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(sc);
+    cairo_set_operator(sc, CAIRO_OPERATOR_OVER);
+    Objects.DrawShadows(sc, sr, s);
+    cairo_destroy(sc);
+    cairo_surface_flush(shade);
+    const int sstride = cairo_image_surface_get_stride(shade);
+    std::vector<uint8_t> a(cairo_image_surface_get_data(shade), cairo_image_surface_get_data(shade) + size_t(sstride) * size_t(sr.H));
+    Blur(a, sr.W, sr.H, sstride, 2);
+    for (int y = 0; y < r.H; ++y)
+        for (int x = 0; x < r.W; ++x) {
+            uint32_t& p = px[size_t(y) * size_t(stride) + size_t(x)];
+            int k = 255 - (a[size_t(y + m) * size_t(sstride) + size_t(x + m)] * 150 >> 8);
+            uint32_t rr = ((p >> 16) & 255) * uint32_t(k) / 255, gg = ((p >> 8) & 255) * uint32_t(k) / 255,
+                     bb = (p & 255) * uint32_t(k) / 255;
+            p = 0xff000000u | rr << 16 | gg << 8 | bb;
+        }
+    cairo_surface_destroy(shade);
+    cairo_surface_mark_dirty(surface);
+
+    cairo_t* cr = cairo_create(surface);
+    Objects.Draw(cr, r, s);
+    DrawGrid(cr, r);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    pic.Pixels.resize(size_t(r.W) * size_t(r.H));
+    for (int y = 0; y < r.H; ++y)
+        std::memcpy(&pic.Pixels[size_t(y) * size_t(r.W)], px + size_t(y) * size_t(stride), size_t(r.W) * 4);
+    cairo_surface_destroy(surface);
+    return pic;
+}
+
+std::vector<uint8_t> TFieldPainter::Outline(const TRect& r, const std::vector<size_t>& objects, const TSceneState& s,
+                                            TPen pen) const {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, r.W, r.H);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_translate(cr, -r.X, -r.Y);
+    for (size_t i : objects) Objects.DrawObject(cr, Objects.List[i], s, pen);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    std::vector<uint8_t> out(size_t(r.W) * size_t(r.H));
+    for (int y = 0; y < r.H; ++y)
+        std::memcpy(&out[size_t(y) * size_t(r.W)], cairo_image_surface_get_data(surface) + size_t(y) * size_t(stride), size_t(r.W));
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+} // namespace fields
