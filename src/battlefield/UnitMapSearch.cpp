@@ -241,6 +241,13 @@ template <class F>
 void MoveFlood(const TMap& map, TFlood& flood, bool PassFriends, uint8_t MoverClass, bool ChargeZone, F&& Mark) {
     TSearchRules rules{map};
     const int32_t sc = flood.List[0].Column, sr = flood.List[0].Row;
+    // EnemyNear of each hex, found once: -1 not yet asked.
+    std::vector<int8_t> zone(map.Hexes.size(), -1);
+    auto enemyNear = [&](int32_t c, int32_t r) {
+        int8_t& z = zone[size_t(r) * size_t(map.Columns) + size_t(c)];
+        if (z < 0) z = EnemyNear(map, c, r) ? 1 : 0;
+        return z == 1;
+    };
     auto mark = [&](int32_t c, int32_t r) {
         if (c != sc || r != sr) Mark(c, r);
     };
@@ -258,7 +265,7 @@ void MoveFlood(const TMap& map, TFlood& flood, bool PassFriends, uint8_t MoverCl
             float r = e.Points - cost;
             const MapHexType& n = rules.Hex(nc, nr);
             if (!(r >= 0.0f) || !TSearchRules::MayEnter(n, PassFriends)) continue;
-            if ((!ChargeZone || map.HexDistance(sc, sr, nc, nr) <= ChargeZoneDistance) && EnemyNear(map, nc, nr))
+            if ((!ChargeZone || map.HexDistance(sc, sr, nc, nr) <= ChargeZoneDistance) && enemyNear(nc, nr))
                 r = 0.0f;
             flood.Offer(nc, nr, k, r, i);
             if (TSearchRules::MayMark(n, PassFriends)) mark(nc, nr);
