@@ -26,6 +26,7 @@ const TDataGroup Groups[] = {
     {"sounds", "the sound banks, Data/SND/{Music,FX,Menu,Extra}.snd", MakeSounds, nullptr},
     {"battlefields", "the battles: Data/MAP/*.map, Data/DAT/P*.dat and Map.dat, their grounds, scenery and pieces",
      MakeBattlefields, BattlefieldSpriteSets},
+    {"movies", "the intro cut-scene: Data/MOV/Intro.avi and the slide Intro1 (JPG, WAV)", MakeMovies, nullptr},
     // Last: it catalogues the sprite sets written by the groups above.
     {"sprite-tables", "Data/DAT/Memory.dat, Alpha.dat, Animation.dat", MakeSpriteTables,
      nullptr},

@@ -49,6 +49,7 @@ std::vector<TSpriteSetInfo> UnitSpriteSets();
 void MakeSounds(const TMakeContext& ctx);
 void MakeBattlefields(const TMakeContext& ctx);
 std::vector<TSpriteSetInfo> BattlefieldSpriteSets();
+void MakeMovies(const TMakeContext& ctx);
 void MakeSpriteTables(const TMakeContext& ctx);
 
 // ---- Helpers for the groups ----
