@@ -324,7 +324,8 @@ public:
         bool front = Dot(n, Cam.View()) >= 0;
         if (!front && s.Cull) return;
         if (!front) n = -n;
-        double light = Ambient + Diffuse * std::max(0.0, Dot(n, Cam.Light)) * 1.05;
+        double light = s.Cloth ? 0.72 + 0.38 * std::fabs(Dot(n, Cam.Light))
+                               : Ambient + Diffuse * std::max(0.0, Dot(n, Cam.Light)) * 1.05;
         // Mirror highlight for metal plates.
         TVec3 h = Normalised(Cam.Light + Cam.View());
         double spec = std::pow(std::max(0.0, Dot(n, h)), 12);

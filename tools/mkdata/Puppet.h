@@ -113,6 +113,7 @@ struct TShape {
     bool Lit = true;      // shaded by the light; false for flames and smoke
     bool Silhouette = true; // takes part in the dark outline
     bool Cull = false;      // polygons: not drawn when their back faces the viewer
+    bool Cloth = false;     // polygons: thin cloth, lit through from either side
     bool HasNormal = false; // polygons: the front's normal is Normal, not the winding's
     TVec3 Normal;
     bool Sorted = false;    // ordered by SortPoint instead of the centre of its points

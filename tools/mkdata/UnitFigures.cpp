@@ -260,7 +260,7 @@ void BuildFlagOnPole(TScene& sc, const TManLook& k, const TFrame& W, const TFram
     TVec3 f = ground.F;
     double side = -f.X >= 0 ? 1.0 : -1.0;
     TVec3 trail = Normalised({-f.X + side * 0.9, -f.Y, 0});
-    BuildFlag(sc, k.FlagArms, W.At(top - 0.05, 0, 0), W.At(top - 0.78, 0, 0), trail, 1.05, phase, 1.0);
+    BuildFlag(sc, k.FlagArms, W.At(top - 0.05, 0, 0), W.At(top - 0.78, 0, 0), trail, 1.05, phase, 1.0, 12, 8);
 }
 
 void BuildWeapon(TScene& sc, const TManLook& k, const TManPose& p, const TWeaponFrame& wf,
@@ -684,6 +684,15 @@ void BuildMan(TScene& sc, const TManLook& k, const TManPose& p, const TFrame& gr
         tr.Edge = false;
     } else if (hm == "hood") {
         cap(0.115, 0.11, 0.13, 0.025, k.HelmetColour, 0);
+        // The face in the hood's opening, seen when the head turns to the viewer.
+        std::vector<TVec3> face;
+        for (int i = 0; i < 10; ++i) {
+            double a = 2 * Pi * i / 10;
+            face.push_back(Hd.At(0.118 * HS, std::cos(a) * 0.062 * HS, (std::sin(a) * 0.072 - 0.012) * HS));
+        }
+        TShape& f = Flat(sc, face, Hd.F, k.Skin, k.Skin, true);
+        f.Edge = false;
+        f.Bias = 0.05;
         TShape& cape = sc.Ellipsoid(Hd.At(-0.02 * HS, 0, -0.14 * HS), Hd.F * (0.16 * HS), Hd.L * (0.2 * HS),
                                     Hd.U * (0.07 * HS), k.HelmetColour);
         cape.Bias = 0.012;
@@ -918,7 +927,7 @@ void BuildPennant(TScene& sc, const THeraldry& arms, const TVec3& foot, double h
     TVec3 f = ground.F;
     double side = -f.X >= 0 ? 1.0 : -1.0;
     TVec3 trail = Normalised({-f.X + side * 0.9, -f.Y, 0});
-    BuildFlag(sc, arms, top - TVec3{0, 0, 0.03}, top - TVec3{0, 0, 0.42}, trail, 0.62, phase, 0.8);
+    BuildFlag(sc, arms, top - TVec3{0, 0, 0.03}, top - TVec3{0, 0, 0.42}, trail, 0.62, phase, 0.8, 7, 5);
 }
 
 void BuildSmoke(TScene& sc, const TVec3& at, const TVec3& dir, double age) {
@@ -1086,9 +1095,9 @@ void BuildSpearCatapult(TScene& sc, const TEngineLook& k, const TPoseValues& v, 
 } // namespace
 
 void BuildFlag(TScene& scene, const THeraldry& arms, const TVec3& top, const TVec3& bottom, const TVec3& trail,
-               double length, double phase, double wave) {
+               double length, double phase, double wave, int cellsAlong, int cellsDown) {
     // Cells of the cloth: enough for the device to read, few enough to draw quickly.
-    const int nu = length > 0.8 ? 9 : 6, nv = length > 0.8 ? 6 : 4;
+    const int nu = cellsAlong, nv = cellsDown;
     TVec3 normal = Normalised(Cross(trail, TVec3{0, 0, 1}));
     // The cloth: travelling waves out from the pole, stronger towards the free end; the
     // free edge droops a little.
@@ -1105,9 +1114,10 @@ void BuildFlag(TScene& scene, const THeraldry& arms, const TVec3& top, const TVe
             double u0 = double(i) / nu, u1 = double(i + 1) / nu, v0 = double(j) / nv, v1 = double(j + 1) / nv;
             // Device coordinates: -1..1 along the flag, v upwards.
             double du = (u0 + u1) - 1, dv = 1 - (v0 + v1);
-            TColour c = arms.At(du * 1.08, dv * 1.1, 2.0 / nu);
+            TColour c = arms.At(du * 1.08, dv * 1.1, 1.6 / nu);
             TShape& q = scene.Polygon({point(u0, v0), point(u1, v0), point(u1, v1), point(u0, v1)}, c, c);
             q.Edge = false;
+            q.Cloth = true;
             q.Sorted = true;
             q.SortPoint = (top + bottom) * 0.5 + trail * (length * 0.5);
             q.Bias = 0.001 * i;
@@ -1125,7 +1135,7 @@ void BuildLeaderBanner(TScene& scene, const THeraldry& arms, const TColour& pole
     TShape& bar = scene.Capsule(top + TVec3{-0.02, 0, -0.03}, top + TVec3{0.05, 0, -0.03}, 0.015, 0.015, pole);
     bar.CastShadow = false;
     BuildFlag(scene, arms, top - TVec3{0, 0, 0.04}, top - TVec3{0, 0, 0.6}, Normalised({1, 0.3, 0}), 0.9, phase,
-              1.0);
+              1.0, 15, 10);
     for (TShape& s : scene.Shapes) s.CastShadow = false;
 }
 

@@ -105,7 +105,8 @@ void BuildUnit(TScene& scene, const TUnitLook& look, const TPoseValues& pose,
 // A flag on the upper part of a pole, its cloth waving at the given phase (cycles), out
 // along `trail` (horizontal, unit length).
 void BuildFlag(TScene& scene, const THeraldry& arms, const TVec3& top, const TVec3& bottom,
-               const TVec3& trail, double length, double phase, double wave);
+               const TVec3& trail, double length, double phase, double wave, int cellsAlong = 9,
+               int cellsDown = 6);
 
 // A leader's banner: the top of a pole with a finial and the flag flying to the right,
 // for the banner sets drawn above the unit that carries the leader.

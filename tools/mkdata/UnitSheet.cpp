@@ -295,6 +295,31 @@ int main(int argc, char** argv) {
             Field(argv[2], argv[3]);
             return 0;
         }
+        if (cmd == "banners" && argc == 4) {
+            // Both leaders' banners, every frame, drawn at a unit's position + (0, 24)
+            // over a knight as the game draws them, at 2x.
+            std::vector<TRow> rows;
+            for (char side : {'K', 'O'}) rows.push_back({units::BannerSetName(side), LoadSet(argv[2], units::BannerSetName(side))});
+            auto knight = LoadSet(argv[2], "K_Knight_Ready_2");
+            const double zoom = 2;
+            int W = 90 + 8 * 110, H = 2 * 200 + 20;
+            cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
+            cairo_t* cr = cairo_create(surf);
+            Grass(cr, W, H);
+            for (size_t r = 0; r < rows.size(); ++r) {
+                Label(cr, 4, 100 + 200.0 * double(r), rows[r].Label);
+                for (size_t i = 0; i < rows[r].Frames.size(); ++i) {
+                    double x = 130 + 110.0 * double(i), y = 170 + 200.0 * double(r);
+                    Hex(cr, x, y, zoom);
+                    Draw(cr, knight[0], x, y, zoom);
+                    Draw(cr, rows[r].Frames[i], x, y + 24 * zoom, zoom);
+                }
+            }
+            cairo_destroy(cr);
+            cairo_surface_write_to_png(surf, argv[3]);
+            cairo_surface_destroy(surf);
+            return 0;
+        }
         if (cmd == "gallery" && argc == 4) {
             Gallery(argv[2], argv[3]);
             return 0;
@@ -307,6 +332,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: unitsheet sheets GAME_DIR OUT_DIR [PREFIX...]\n"
                      "       unitsheet field GAME_DIR OUT.png\n"
                      "       unitsheet gallery GAME_DIR OUT.png\n"
+                     "       unitsheet banners GAME_DIR OUT.png\n"
                      "       unitsheet list UNITS_TXT [--sizes]\n";
         return 2;
     } catch (const std::exception& e) {
