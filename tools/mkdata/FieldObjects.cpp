@@ -176,6 +176,8 @@ void TObjects::PlaceTrees() {
             o.At = {x, y};
             o.Seed = h;
             o.Hex = Battle.Clamp(Battle.HexAt(x, y));
+            // Only what stands on the grid can stand in front of a unit.
+            const bool onGrid = Battle.Inside(Battle.HexAt(x, y));
             bool wooded = look == TLook::Forest || look == TLook::WoodedHill;
             if (wooded && weight > 0.55) {
                 if (roll > (look == TLook::Forest ? 0.93 : 0.6)) continue;
@@ -184,14 +186,14 @@ void TObjects::PlaceTrees() {
                 bool pine = Rand(h, 7) < (look == TLook::Forest ? 0.28 : 0.6);
                 o.Kind = pine ? TObjectKind::Pine : TObjectKind::Tree;
                 o.Size = pine ? 7 + 3 * Rand(h, 8) : 8 + 4.5 * Rand(h, 8);
-                o.Tall = true;
+                o.Tall = onGrid;
                 List.push_back(o);
             } else if (look == TLook::Village && weight > 0.6 && roll < 0.16) {
                 o.Kind = TObjectKind::Tree;
                 o.Size = 5.5 + 2 * Rand(h, 8);
                 o.Variant = 1; // a fruit tree
                 if (!Free(o.At, o.Size)) continue;
-                o.Tall = true;
+                o.Tall = onGrid;
                 List.push_back(o);
             } else if (look == TLook::Marsh && weight > 0.5) {
                 if (roll < 0.45) {
@@ -202,7 +204,7 @@ void TObjects::PlaceTrees() {
                     o.Kind = TObjectKind::Tree;
                     o.Variant = 2; // a willow
                     o.Size = 6 + 2 * Rand(h, 8);
-                    o.Tall = true;
+                    o.Tall = onGrid;
                     List.push_back(o);
                 }
             } else if (look == TLook::Hills && weight > 0.5 && roll < 0.09) {
@@ -543,11 +545,11 @@ void TObjects::Finish() {
 
 // ---- Drawing ----
 
-void TObjects::DrawShadows(cairo_t* cr, const TRect& r, const TSceneState& s) const {
+void TObjects::DrawShadows(cairo_t* cr, const TRect& origin, const TRect& near, const TSceneState& s) const {
     cairo_save(cr);
-    cairo_translate(cr, -r.X, -r.Y);
+    cairo_translate(cr, -origin.X, -origin.Y);
     for (const TObject& o : List)
-        if (r.Meets(o.X0 - 8, o.Y0 - 8, o.X1 + 8, o.Y1 + 8)) Shadow(cr, o, s);
+        if (near.Meets(o.X0 - 8, o.Y0 - 8, o.X1 + 8, o.Y1 + 8)) Shadow(cr, o, s);
     cairo_restore(cr);
 }
 
@@ -652,11 +654,11 @@ void TObjects::Shadow(cairo_t* cr, const TObject& o, const TSceneState& s) const
     }
 }
 
-void TObjects::Draw(cairo_t* cr, const TRect& r, const TSceneState& s) const {
+void TObjects::Draw(cairo_t* cr, const TRect& origin, const TRect& part, const TSceneState& s) const {
     cairo_save(cr);
-    cairo_translate(cr, -r.X, -r.Y);
+    cairo_translate(cr, -origin.X, -origin.Y);
     for (const TObject& o : List)
-        if (r.Meets(o.X0, o.Y0, o.X1, o.Y1)) DrawObject(cr, o, s, TPen::Paint);
+        if (part.Meets(o.X0 - 1, o.Y0 - 1, o.X1 + 1, o.Y1 + 1)) DrawObject(cr, o, s, TPen::Paint);
     cairo_restore(cr);
 }
 
@@ -1184,7 +1186,9 @@ void TObjects::DrawWall(cairo_t* cr, const TObject& o, int level, TPen pen) cons
                 // Planks, and iron bands; gaps and splinters as the gate breaks.
                 for (int k = 0; k < 7; ++k) {
                     double t0 = -6.6 + k * 13.2 / 7;
-                    bool gone = broken >= 2 && Rand(h, uint32_t(300 + k)) < 0.15 * broken;
+                    // Planks knocked out, more at every stage.
+                    static const uint8_t goneAt[7] = {4, 4, 2, 5, 4, 3, 5};
+                    bool gone = broken >= goneAt[k];
                     if (gone) continue;
                     double sag = broken >= 3 && k < 3 ? 2.5 * (3 - k) * 0.4 : 0;
                     TPoint a = Project(base + u * t0 + up * (0 - sag)), b = Project(base + u * (t0 + 13.2 / 7 - 0.3) + up * (0 - sag));
@@ -1218,9 +1222,9 @@ void TObjects::DrawWall(cairo_t* cr, const TObject& o, int level, TPen pen) cons
                 }
                 cairo_restore(cr);
             }
-            if (pen == TPen::Paint && broken >= FallenLevel - 1) {
+            if (pen == TPen::Paint && broken >= 2) {
                 // Splinters on the ground before the gate.
-                for (int k = 0; k < 9; ++k) {
+                for (int k = 0; k < 4 * (broken - 1); ++k) {
                     TPoint p{base.X + u.X * (Rand(h, uint32_t(400 + k)) - 0.5) * 16 + out.X * (2 + 8 * Rand(h, uint32_t(410 + k))),
                              base.Y + u.Y * (Rand(h, uint32_t(400 + k)) - 0.5) * 16 + out.Y * (2 + 8 * Rand(h, uint32_t(410 + k)))};
                     double a = Rand(h, uint32_t(420 + k)) * Pi;

@@ -80,12 +80,12 @@ class TObjects {
 public:
     TObjects(const TBattle& battle, const TTerrain& terrain);
 
-    // Shadows of everything that meets the rectangle, as coverage in an A8 context whose
-    // origin is the rectangle's top-left corner.
-    void DrawShadows(cairo_t* cr, const TRect& r, const TSceneState& s) const;
-    // Everything that meets the rectangle, back to front, in a context whose origin is the
-    // rectangle's top-left corner.
-    void Draw(cairo_t* cr, const TRect& r, const TSceneState& s) const;
+    // Shadows of everything that comes near the rectangle `near`, as coverage in an A8
+    // context whose origin is the top-left corner of `origin`.
+    void DrawShadows(cairo_t* cr, const TRect& origin, const TRect& near, const TSceneState& s) const;
+    // Everything that meets the rectangle `part`, back to front, in a context whose origin
+    // is the top-left corner of `origin`.
+    void Draw(cairo_t* cr, const TRect& origin, const TRect& part, const TSceneState& s) const;
     // One object (in battlefield pixels: the caller translates).
     void DrawObject(cairo_t* cr, const TObject& o, const TSceneState& s, TPen pen) const;
 

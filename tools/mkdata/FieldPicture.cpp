@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace fields {
 
@@ -49,6 +51,7 @@ void TFieldPainter::DrawGrid(cairo_t* cr, const TRect& r) const {
     // Every border once: the three towards the right and down of each hex, and the others
     // where the grid ends. Drawn half a pixel in, so the upright borders are sharp.
     static const double vx[6] = {0, 24, 24, 0, -24, -24}, vy[6] = {-24, -12, 12, 24, 12, -12};
+    // The hexes near the tile, the same for any part of it.
     cairo_save(cr);
     cairo_translate(cr, 0.5 - r.X, 0.5 - r.Y);
     cairo_new_path(cr);
@@ -70,49 +73,81 @@ void TFieldPainter::DrawGrid(cairo_t* cr, const TRect& r) const {
     cairo_restore(cr);
 }
 
-TPicture TFieldPainter::Render(const TRect& r, const TSceneState& s) const {
-    TPicture pic;
-    pic.Area = r;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, r.W, r.H);
+namespace {
+constexpr int PieceW = 256, PieceH = 192; // the tiles the picture is drawn in
+constexpr int ShadowMargin = 12;          // the shadows' blur reaches 6 pixels
+} // namespace
+
+void TFieldPainter::RenderTile(const TRect& tile, const TRect& part, const TSceneState& s, TPicture& out) const {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, tile.W, tile.H);
     cairo_surface_flush(surface);
     uint32_t* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
     const int stride = cairo_image_surface_get_stride(surface) / 4;
-    Terrain.Paint(r.X, r.Y, r.W, r.H, px, stride);
+    const int ox = part.X - tile.X, oy = part.Y - tile.Y;
+    Terrain.Paint(part.X, part.Y, part.W, part.H, px + size_t(oy) * size_t(stride) + size_t(ox), stride);
 
-    // Shadows: drawn with a margin, blurred, then laid over the ground.
-    const int m = 12;
-    TRect sr{r.X - m, r.Y - m, r.W + 2 * m, r.H + 2 * m};
+    // Shadows: drawn over the tile and a margin, blurred, then laid over the ground. Only
+    // the things whose shadows come near the part are drawn; the others change none of its
+    // pixels.
+    const int m = ShadowMargin;
+    TRect sr{tile.X - m, tile.Y - m, tile.W + 2 * m, tile.H + 2 * m};
+    TRect near{part.X - m, part.Y - m, part.W + 2 * m, part.H + 2 * m};
     cairo_surface_t* shade = cairo_image_surface_create(CAIRO_FORMAT_A8, sr.W, sr.H);
     cairo_t* sc = cairo_create(shade);
     cairo_set_operator(sc, CAIRO_OPERATOR_CLEAR);
     cairo_paint(sc);
     cairo_set_operator(sc, CAIRO_OPERATOR_OVER);
-    Objects.DrawShadows(sc, sr, s);
+    Objects.DrawShadows(sc, sr, near, s);
     cairo_destroy(sc);
     cairo_surface_flush(shade);
     const int sstride = cairo_image_surface_get_stride(shade);
     std::vector<uint8_t> a(cairo_image_surface_get_data(shade), cairo_image_surface_get_data(shade) + size_t(sstride) * size_t(sr.H));
+    cairo_surface_destroy(shade);
     Blur(a, sr.W, sr.H, sstride, 2);
-    for (int y = 0; y < r.H; ++y)
-        for (int x = 0; x < r.W; ++x) {
+    for (int y = oy; y < oy + part.H; ++y)
+        for (int x = ox; x < ox + part.W; ++x) {
             uint32_t& p = px[size_t(y) * size_t(stride) + size_t(x)];
             int k = 255 - (a[size_t(y + m) * size_t(sstride) + size_t(x + m)] * 150 >> 8);
             uint32_t rr = ((p >> 16) & 255) * uint32_t(k) / 255, gg = ((p >> 8) & 255) * uint32_t(k) / 255,
                      bb = (p & 255) * uint32_t(k) / 255;
             p = 0xff000000u | rr << 16 | gg << 8 | bb;
         }
-    cairo_surface_destroy(shade);
     cairo_surface_mark_dirty(surface);
 
     cairo_t* cr = cairo_create(surface);
-    Objects.Draw(cr, r, s);
-    DrawGrid(cr, r);
+    Objects.Draw(cr, tile, part, s);
+    DrawGrid(cr, tile);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    pic.Pixels.resize(size_t(r.W) * size_t(r.H));
-    for (int y = 0; y < r.H; ++y)
-        std::memcpy(&pic.Pixels[size_t(y) * size_t(r.W)], px + size_t(y) * size_t(stride), size_t(r.W) * 4);
+    for (int y = 0; y < part.H; ++y)
+        std::memcpy(&out.Pixels[size_t(part.Y - out.Area.Y + y) * size_t(out.Area.W) + size_t(part.X - out.Area.X)],
+                    px + size_t(oy + y) * size_t(stride) + size_t(ox), size_t(part.W) * 4);
     cairo_surface_destroy(surface);
+}
+
+TPicture TFieldPainter::Render(const TRect& r, const TSceneState& s) const {
+    TPicture pic;
+    pic.Area = r;
+    pic.Pixels.assign(size_t(r.W) * size_t(r.H), 0);
+    std::vector<std::pair<TRect, TRect>> work;
+    for (int ty = int(std::floor(double(r.Y) / PieceH)); ty * PieceH < r.Bottom(); ++ty)
+        for (int tx = int(std::floor(double(r.X) / PieceW)); tx * PieceW < r.Right(); ++tx) {
+            TRect tile{tx * PieceW, ty * PieceH, PieceW, PieceH};
+            int x0 = std::max(r.X, tile.X), y0 = std::max(r.Y, tile.Y);
+            int x1 = std::min(r.Right(), tile.Right()), y1 = std::min(r.Bottom(), tile.Bottom());
+            if (x1 > x0 && y1 > y0) work.push_back({tile, {x0, y0, x1 - x0, y1 - y0}});
+        }
+    // The tiles are independent: drawn side by side, each into its own part of the picture.
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i; (i = next++) < work.size();) RenderTile(work[i].first, work[i].second, s, pic);
+    };
+    int n = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    n = std::min(n, int(work.size()));
+    std::vector<std::thread> pool;
+    for (int t = 1; t < n; ++t) pool.emplace_back(worker);
+    worker();
+    for (std::thread& th : pool) th.join();
     return pic;
 }
 

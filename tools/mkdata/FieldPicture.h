@@ -2,7 +2,9 @@
 // and the hex grid, composed for any rectangle of the battlefield and any state of its
 // targets and banners. A rectangle painted alone gives the same pixels as the same part of
 // the whole picture, so damage pictures and animated pieces cut from small renderings fit
-// the ground they are drawn over.
+// the ground they are drawn over: everything is drawn in fixed tiles of the battlefield
+// (cairo's anti-aliasing and gradients depend a little on where a surface begins), and the
+// terrain's pixels depend on their place alone.
 #pragma once
 
 #include "FieldObjects.h"
@@ -36,6 +38,8 @@ public:
 
 private:
     void DrawGrid(cairo_t* cr, const TRect& r) const;
+    // The part `part` of the picture tile `tile`, into `out` (whose area holds `part`).
+    void RenderTile(const TRect& tile, const TRect& part, const TSceneState& s, TPicture& out) const;
 };
 
 } // namespace fields

@@ -225,7 +225,7 @@ std::vector<TRiverPiece> RiverPieces(const TBattle& b, const TFieldPainter& pain
                     double m = SmoothStep(0.5, -2.5, sd);
                     if (k > 0) m *= SmoothStep(a0 - ramp, a0 + ramp, along);
                     if (k < n - 1) m *= SmoothStep(a1 + ramp, a1 - ramp, along);
-                    m *= SmoothStep(0.3, 1.3, GridDistance(b, px, py));
+                    m *= SmoothStep(0.6, 1.5, GridDistance(b, px, py));
                     m *= 1 - bridge[i] / 255.0;
                     f.Mask[i] = uint8_t(std::lround(m * 150));
                 }
@@ -344,23 +344,34 @@ TBattleSprites MakeBattleSprites(const TBattle& b, const TFieldPainter& painter)
         line.HideOnFall = targetScenery[t];
         b.PatchRectangle(int(t), line.Left, line.Top, line.Right, line.Bottom);
         line.Patch = b.FallenExits(int(t));
-        // The pictures cover what any stage changes.
         TRect box{};
         for (const TObject& o : list)
             if (o.Kind == TObjectKind::WallPiece && o.Target == int(t)) box = Union(box, Bounds(o.X0, o.Y0, o.X1, o.Y1));
-        box = Clip({box.X - 8, box.Y - 8, box.W + 16, box.H + 16}, b.Width, b.Height);
         std::vector<TPicture> stages;
-        TSceneState s = intact;
         TRect changed{};
-        for (int level = 1; level <= FallenLevel; ++level) {
-            s.Damage[t] = level;
-            stages.push_back(painter.Render(box, s));
-            for (int y = 0; y < box.H; ++y)
-                for (int x = 0; x < box.W; ++x)
-                    if (stages.back().At(box.X + x, box.Y + y) != ground.At(box.X + x, box.Y + y))
-                        changed = Union(changed, {box.X + x, box.Y + y, 1, 1});
+        for (int grow = 12;; grow += 16) {
+            TRect area = Clip({box.X - grow, box.Y - grow, box.W + 2 * grow, box.H + 2 * grow}, b.Width, b.Height);
+            stages.clear();
+            changed = {};
+            TSceneState s = intact;
+            for (int level = 1; level <= FallenLevel; ++level) {
+                s.Damage[t] = level;
+                stages.push_back(painter.Render(area, s));
+                for (int y = 0; y < area.H; ++y)
+                    for (int x = 0; x < area.W; ++x)
+                        if (stages.back().At(area.X + x, area.Y + y) != ground.At(area.X + x, area.Y + y))
+                            changed = Union(changed, {area.X + x, area.Y + y, 1, 1});
+            }
+            // The pictures cover what any stage changes and a pixel more, all of it drawn.
+            changed = Clip({changed.X - 1, changed.Y - 1, changed.W + 2, changed.H + 2}, b.Width, b.Height);
+            bool inside = changed.X >= area.X && changed.Y >= area.Y && changed.Right() <= area.Right() &&
+                          changed.Bottom() <= area.Bottom();
+            bool edge = (changed.X == area.X && area.X > 0) || (changed.Y == area.Y && area.Y > 0) ||
+                        (changed.Right() == area.Right() && area.Right() < b.Width) ||
+                        (changed.Bottom() == area.Bottom() && area.Bottom() < b.Height);
+            if (inside && !edge) break;
+            if (grow > 200) throw std::runtime_error(line.Set + ": its damage spreads too far");
         }
-        changed = Clip({changed.X - 1, changed.Y - 1, changed.W + 2, changed.H + 2}, b.Width, b.Height);
         TNamedSet set{line.Set, {}};
         for (const TPicture& p : stages) set.Frames.push_back(OpaqueFrame(p, changed, line.X - changed.X, line.Y - changed.Y));
         out.Sets.push_back(std::move(set));

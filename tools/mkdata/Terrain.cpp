@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace fields {
 
@@ -652,21 +651,11 @@ TRgb TTerrain::Pixel(double x, double y, const float* heights, int hStride, int 
 void TTerrain::Paint(int x0, int y0, int w, int h, uint32_t* out, int strideWords) const {
     // The heights of the rectangle and a margin for slopes and shadows.
     const int m = 18, hw = w + 2 * m, hh = h + 2 * m;
-    auto rows = [&](int from, int to, auto&& body) {
-        int n = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
-        std::vector<std::thread> pool;
-        for (int t = 0; t < n; ++t)
-            pool.emplace_back([&, t] {
-                for (int r = from + t; r < to; r += n) body(r);
-            });
-        for (std::thread& th : pool) th.join();
-    };
     std::vector<float> heights = HeightField(x0 - m, y0 - m, hw, hh);
-    rows(0, h, [&](int r) {
+    for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c)
             out[size_t(r) * size_t(strideWords) + size_t(c)] =
                 Pack(Pixel(x0 + c + 0.5, y0 + r + 0.5, heights.data(), hw, c + m, r + m));
-    });
 }
 
 } // namespace fields
