@@ -84,12 +84,12 @@ public:
             return;
         }
         double ux = dx / d, uy = dy / d, nx = -uy, ny = ux;
-        double phi = std::asin((ra - rb) / d);
+        double phi = std::asin(std::clamp((ra - rb) / d, -1.0, 1.0));
         auto dir = [&](double t) {
             return TPoint2{std::cos(t) * ux + std::sin(t) * nx, std::cos(t) * uy + std::sin(t) * ny};
         };
         double t1 = Pi / 2 - phi, t2 = -t1;
-        const int steps = 6;
+        const int steps = std::max(ra, rb) > 3 ? 6 : 3; // small ends need few points
         cairo_new_sub_path(cr);
         for (int i = 0; i <= steps; ++i) { // the b end, through the axis direction
             TPoint2 w = dir(t2 + (t1 - t2) * i / steps);
@@ -262,7 +262,7 @@ public:
         CapsulePath(cr, a, b, ra, rb);
         SetColour(cr, Lit(s, s.Colour, RoundLight(-0.55, nx, ny), 0), s.Alpha);
         cairo_fill(cr);
-        if (r < 0.9) return;
+        if (r < 1.4) return; // too thin for a lit band to show
         // The lit band: a narrower capsule moved towards the light.
         double k = 0.42, off = 0.36;
         TPoint2 a2{a.X + nx * ra * off, a.Y + ny * ra * off}, b2{b.X + nx * rb * off, b.Y + ny * rb * off};
@@ -288,7 +288,7 @@ public:
         SetColour(cr, Lit(s, s.Colour, 0.78, 0), s.Alpha);
         double minor = std::min(std::hypot(e.A[0][0], e.A[1][0]), std::hypot(e.A[0][1], e.A[1][1]));
         cairo_fill(cr);
-        if (minor < 0.9) return;
+        if (minor < 1.4) return;
         // The lit cap towards the light, found in the unit circle's space.
         double det = e.A[0][0] * e.A[1][1] - e.A[0][1] * e.A[1][0];
         double lx = ScreenLight.X, ly = ScreenLight.Y;

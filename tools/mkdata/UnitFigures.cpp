@@ -260,7 +260,7 @@ void BuildFlagOnPole(TScene& sc, const TManLook& k, const TFrame& W, const TFram
     TVec3 f = ground.F;
     double side = -f.X >= 0 ? 1.0 : -1.0;
     TVec3 trail = Normalised({-f.X + side * 0.9, -f.Y, 0});
-    BuildFlag(sc, k.FlagArms, W.At(top - 0.05, 0, 0), W.At(top - 0.78, 0, 0), trail, 1.05, phase, 1.0, 12, 8);
+    BuildFlag(sc, k.FlagArms, W.At(top - 0.05, 0, 0), W.At(top - 0.78, 0, 0), trail, 1.05, phase, 1.0, 10, 7);
 }
 
 void BuildWeapon(TScene& sc, const TManLook& k, const TManPose& p, const TWeaponFrame& wf,
@@ -927,7 +927,7 @@ void BuildPennant(TScene& sc, const THeraldry& arms, const TVec3& foot, double h
     TVec3 f = ground.F;
     double side = -f.X >= 0 ? 1.0 : -1.0;
     TVec3 trail = Normalised({-f.X + side * 0.9, -f.Y, 0});
-    BuildFlag(sc, arms, top - TVec3{0, 0, 0.03}, top - TVec3{0, 0, 0.42}, trail, 0.62, phase, 0.8, 7, 5);
+    BuildFlag(sc, arms, top - TVec3{0, 0, 0.03}, top - TVec3{0, 0, 0.42}, trail, 0.62, phase, 0.8, 5, 3);
 }
 
 void BuildSmoke(TScene& sc, const TVec3& at, const TVec3& dir, double age) {
