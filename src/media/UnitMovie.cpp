@@ -31,23 +31,34 @@ std::string MoviePlayerDef::PartName(const std::string& Name, int32_t Number) {
 
 std::string MoviePlayerDef::ResolutionSuffix(int Width) {
     switch (Width) {
-    case 800: return "-800";
-    case 1024: return "-1024";
-    default: return "-640";
+    case 800:
+        return "-800";
+    case 1024:
+        return "-1024";
+    default:
+        return "-640";
     }
 }
 
-std::string MoviePlayerDef::VideoFile(const std::string& Part) { return MovieFolder + Part + ".avi"; }
+std::string MoviePlayerDef::VideoFile(const std::string& Part) {
+    return MovieFolder + Part + ".avi";
+}
 
 std::string MoviePlayerDef::SlidePictureFile(const std::string& Part, int Width) {
     return PictureFolder + Part + ResolutionSuffix(Width) + ".jpg";
 }
 
-std::string MoviePlayerDef::SlideSoundFile(const std::string& Part) { return WaveFolder + Part + ".wav"; }
+std::string MoviePlayerDef::SlideSoundFile(const std::string& Part) {
+    return WaveFolder + Part + ".wav";
+}
 
-int MoviePlayerDef::DisplayWidth() const { return DXDraw && DXDraw->Initialized() ? DXDraw->Width() : 0; }
+int MoviePlayerDef::DisplayWidth() const {
+    return DXDraw && DXDraw->Initialized() ? DXDraw->Width() : 0;
+}
 
-bool MoviePlayerDef::VideoExists(const std::string& Part) const { return FileExists(VideoFile(Part)); }
+bool MoviePlayerDef::VideoExists(const std::string& Part) const {
+    return FileExists(VideoFile(Part));
+}
 
 bool MoviePlayerDef::SlideExists(const std::string& Part) const {
     return FileExists(SlidePictureFile(Part, DisplayWidth())) && FileExists(SlideSoundFile(Part));
@@ -94,7 +105,8 @@ void MoviePlayerDef::PlayMovie(const std::string& Name, int32_t Number, uint8_t 
     // A part that cannot be shown, or any failure on the way, ends the part at once.
     bool partEnds = true;
     try {
-        if (DisplayWidth() != MovieDisplayWidth) SetMovieDisplay(MovieDisplayWidth, MovieDisplayHeight);
+        if (DisplayWidth() != MovieDisplayWidth)
+            SetMovieDisplay(MovieDisplayWidth, MovieDisplayHeight);
         BaseName = Name;
         PartNumber = Number;
         const std::string part = PartName(Name, Number);
@@ -135,7 +147,8 @@ void MoviePlayerDef::ShowSlide(const std::string& Part) {
     Photo.ClearScreen();
     Photo.PresentAll();
     TSurfaceCanvas canvas = DXDraw->Surface().Canvas();
-    canvas.Draw((DXDraw->Width() - picture.Width) / 2, (DXDraw->Height() - picture.Height) / 2, picture);
+    canvas.Draw((DXDraw->Width() - picture.Width) / 2, (DXDraw->Height() - picture.Height) / 2,
+                picture);
     canvas.Release();
     Photo.GrabScreen();
     Photo.ClearRecords();

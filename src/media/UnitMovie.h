@@ -11,8 +11,8 @@
 
 class MoviePlayerDef {
 public:
-    bool Playing = false;  // an AVI is playing
-    std::string BaseName;  // of the cut-scene
+    bool Playing = false;   // an AVI is playing
+    std::string BaseName;   // of the cut-scene
     int32_t PartNumber = 0; // 0 for the first part
 
     // Shows part Number of cut-scene Name for Purpose. A video returns at once and plays

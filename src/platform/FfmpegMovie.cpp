@@ -39,7 +39,9 @@ std::string ErrorText(int code) {
     return text;
 }
 
-bool ValidRational(AVRational r) { return r.num > 0 && r.den > 0; }
+bool ValidRational(AVRational r) {
+    return r.num > 0 && r.den > 0;
+}
 
 // One reader of the file: the demuxer reading one stream (the others discarded) and its
 // decoder.
@@ -107,7 +109,8 @@ struct TStreamReader {
         Codec->thread_count = 1; // pictures come out as the packets go in
         Codec->pkt_timebase = StreamInfo()->time_base;
         if ((r = avcodec_open2(Codec, decoder, nullptr)) < 0) {
-            error = std::string("the ") + decoder->name + " decoder refuses the stream (" + ErrorText(r) + ")";
+            error = std::string("the ") + decoder->name + " decoder refuses the stream (" +
+                    ErrorText(r) + ")";
             return false;
         }
         return true;
@@ -209,7 +212,8 @@ struct TFfmpegMovieDecoder::TImpl {
 
     bool SetUpResampler(const AVFrame* f) {
         AVChannelLayout in{};
-        if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&f->ch_layout) == 0)
+        if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+            av_channel_layout_check(&f->ch_layout) == 0)
             av_channel_layout_default(&in, f->ch_layout.nb_channels);
         else if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
             return false;
@@ -239,7 +243,8 @@ struct TFfmpegMovieDecoder::TImpl {
         size_t old = samples.size();
         samples.resize(old + size_t(room) * MovieSoundChannels);
         uint8_t* out = reinterpret_cast<uint8_t*>(samples.data() + old);
-        int got = f ? swr_convert(Resampler, &out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples)
+        int got = f ? swr_convert(Resampler, &out, room,
+                                  const_cast<const uint8_t**>(f->extended_data), f->nb_samples)
                     : swr_convert(Resampler, &out, room, nullptr, 0);
         got = std::clamp(got, 0, room);
         samples.resize(old + size_t(got) * MovieSoundChannels);
@@ -250,11 +255,21 @@ struct TFfmpegMovieDecoder::TImpl {
 TFfmpegMovieDecoder::TFfmpegMovieDecoder() : Impl(std::make_unique<TImpl>()) {}
 TFfmpegMovieDecoder::~TFfmpegMovieDecoder() = default;
 
-const TMovieInfo& TFfmpegMovieDecoder::Info() const { return Impl->Info; }
-int64_t TFfmpegMovieDecoder::FrameTimeMs() const { return Impl->TimeMs; }
-int64_t TFfmpegMovieDecoder::FramesDecoded() const { return Impl->Decoded; }
-bool TFfmpegMovieDecoder::Damaged() const { return Impl->Video.Damaged; }
-bool TFfmpegMovieDecoder::SoundEnded() const { return Impl->SoundDone; }
+const TMovieInfo& TFfmpegMovieDecoder::Info() const {
+    return Impl->Info;
+}
+int64_t TFfmpegMovieDecoder::FrameTimeMs() const {
+    return Impl->TimeMs;
+}
+int64_t TFfmpegMovieDecoder::FramesDecoded() const {
+    return Impl->Decoded;
+}
+bool TFfmpegMovieDecoder::Damaged() const {
+    return Impl->Video.Damaged;
+}
+bool TFfmpegMovieDecoder::SoundEnded() const {
+    return Impl->SoundDone;
+}
 
 bool TFfmpegMovieDecoder::Open(const std::string& path, std::string& error) {
     TImpl& m = *Impl;
@@ -275,7 +290,9 @@ bool TFfmpegMovieDecoder::Open(const std::string& path, std::string& error) {
     info.VideoCodec = avcodec_get_name(vp->codec_id);
     AVRational rate = vs->avg_frame_rate;
     if (!ValidRational(rate) || av_q2d(rate) < 1 || av_q2d(rate) > 120) rate = vs->r_frame_rate;
-    info.FrameRate = ValidRational(rate) && av_q2d(rate) >= 1 && av_q2d(rate) <= 120 ? av_q2d(rate) : DefaultFrameRate;
+    info.FrameRate = ValidRational(rate) && av_q2d(rate) >= 1 && av_q2d(rate) <= 120
+                         ? av_q2d(rate)
+                         : DefaultFrameRate;
     m.FrameMs = 1000.0 / info.FrameRate;
     info.FrameCount = std::max<int64_t>(vs->nb_frames, 0);
     if (m.Video.Format->duration != AV_NOPTS_VALUE && m.Video.Format->duration > 0)
@@ -318,7 +335,8 @@ TDecodeResult TFfmpegMovieDecoder::NextFrame() {
     return TDecodeResult::Pending;
 }
 
-bool TFfmpegMovieDecoder::DrawFrame(uint8_t* pixels, int pitch, int bitCount, int width, int height) {
+bool TFfmpegMovieDecoder::DrawFrame(uint8_t* pixels, int pitch, int bitCount, int width,
+                                    int height) {
     TImpl& m = *Impl;
     AVPixelFormat target = bitCount == 16   ? AV_PIX_FMT_RGB565LE
                            : bitCount == 24 ? AV_PIX_FMT_BGR24
@@ -339,10 +357,11 @@ bool TFfmpegMovieDecoder::DrawFrame(uint8_t* pixels, int pitch, int bitCount, in
     int h = std::clamp(int(std::lround(shapeH * scale)), 1, height);
     int x = (width - w) / 2, y = (height - h) / 2;
 
-    m.Scaler = sws_getCachedContext(m.Scaler, f->width, f->height, AVPixelFormat(f->format), w, h, target,
-                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m.Scaler = sws_getCachedContext(m.Scaler, f->width, f->height, AVPixelFormat(f->format), w, h,
+                                    target, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m.Scaler) return false;
-    uint8_t* dst[4] = {pixels + size_t(y) * size_t(pitch) + size_t(x) * size_t(bytes), nullptr, nullptr, nullptr};
+    uint8_t* dst[4] = {pixels + size_t(y) * size_t(pitch) + size_t(x) * size_t(bytes), nullptr,
+                       nullptr, nullptr};
     int dstPitch[4] = {pitch, 0, 0, 0};
     sws_scale(m.Scaler, f->data, f->linesize, 0, f->height, dst, dstPitch);
     // Black around the picture (0 in every format of the display).
@@ -363,9 +382,9 @@ bool TFfmpegMovieDecoder::FramePicture(TRGBPicture& picture) {
     picture = TRGBPicture{};
     if (!m.HavePicture) return false;
     const AVFrame* f = m.Picture;
-    m.PictureScaler = sws_getCachedContext(m.PictureScaler, f->width, f->height, AVPixelFormat(f->format),
-                                           f->width, f->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr,
-                                           nullptr, nullptr);
+    m.PictureScaler = sws_getCachedContext(
+        m.PictureScaler, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
+        AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m.PictureScaler) return false;
     picture.Width = f->width;
     picture.Height = f->height;
@@ -388,8 +407,9 @@ size_t TFfmpegMovieDecoder::ReadSound(std::vector<int16_t>& samples, size_t maxF
             break;
         }
         AVFrame* f = m.SoundFrame;
-        bool usable = f->nb_samples > 0 && f->nb_samples <= MaxSoundFramesPerPacket && f->sample_rate >= 1000 &&
-                      f->sample_rate <= 384000 && f->ch_layout.nb_channels >= 1 && f->ch_layout.nb_channels <= 16 &&
+        bool usable = f->nb_samples > 0 && f->nb_samples <= MaxSoundFramesPerPacket &&
+                      f->sample_rate >= 1000 && f->sample_rate <= 384000 &&
+                      f->ch_layout.nb_channels >= 1 && f->ch_layout.nb_channels <= 16 &&
                       f->format >= 0 && f->format < AV_SAMPLE_FMT_NB;
         if (usable && m.SetUpResampler(f)) {
             m.Sound->Accepted();
@@ -498,7 +518,8 @@ private:
 
     bool Build(TPart& part) {
         const size_t want = ChunkFrames + OverlapFrames;
-        for (int reads = 0; Fifo.size() / MovieSoundChannels < want && !Decoder->SoundEnded(); ++reads) {
+        for (int reads = 0; Fifo.size() / MovieSoundChannels < want && !Decoder->SoundEnded();
+             ++reads) {
             if (reads == MaxReadsPerPart) return false;
             Decoder->ReadSound(Fifo, want - Fifo.size() / MovieSoundChannels);
         }
@@ -530,7 +551,8 @@ private:
         std::vector<uint8_t> image(44 + size_t(dataBytes));
         uint8_t* p = image.data();
         auto put32 = [&p](uint32_t v) {
-            for (int i = 0; i < 4; ++i) *p++ = uint8_t(v >> (8 * i));
+            for (int i = 0; i < 4; ++i)
+                *p++ = uint8_t(v >> (8 * i));
         };
         auto put16 = [&p](uint16_t v) {
             *p++ = uint8_t(v);
@@ -553,7 +575,8 @@ private:
         put16(16);
         tag("data");
         put32(dataBytes);
-        for (size_t i = 0; i < frames * MovieSoundChannels; ++i) put16(uint16_t(Fifo[i]));
+        for (size_t i = 0; i < frames * MovieSoundChannels; ++i)
+            put16(uint16_t(Fifo[i]));
         return image;
     }
 
@@ -652,7 +675,8 @@ private:
         uint8_t* pixels = nullptr;
         int pitch = 0;
         if (!surface.Lock(pixels, pitch)) return;
-        bool drawn = Decoder.DrawFrame(pixels, pitch, surface.BitCount(), surface.Width(), surface.Height());
+        bool drawn =
+            Decoder.DrawFrame(pixels, pitch, surface.BitCount(), surface.Width(), surface.Height());
         surface.Unlock();
         if (drawn) Display->Flip();
     }
@@ -672,10 +696,12 @@ private:
 
 } // namespace
 
-TFfmpegMovieBackend::TFfmpegMovieBackend() { av_log_set_level(AV_LOG_QUIET); }
+TFfmpegMovieBackend::TFfmpegMovieBackend() {
+    av_log_set_level(AV_LOG_QUIET);
+}
 
-std::unique_ptr<TMovieClip> TFfmpegMovieBackend::Open(const std::string& path, TDXDraw* display, TDXSound* sound,
-                                                      std::string& error) {
+std::unique_ptr<TMovieClip> TFfmpegMovieBackend::Open(const std::string& path, TDXDraw* display,
+                                                      TDXSound* sound, std::string& error) {
     auto clip = std::make_unique<TFfmpegClip>(display, sound);
     if (!clip->Open(path, error)) return nullptr;
     return clip;

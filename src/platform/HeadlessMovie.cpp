@@ -38,7 +38,8 @@ bool ReadAviHeader(std::span<const uint8_t> bytes, TAviHeader& header, std::stri
     if (in.U32() != Tag("AVI ")) return Fail(error, "not an AVI file");
     if (in.U32() != Tag("LIST")) return Fail(error, "no header list");
     uint32_t listSize = in.U32();
-    if (in.U32() != Tag("hdrl") || in.Failed() || listSize < 4) return Fail(error, "no header list");
+    if (in.U32() != Tag("hdrl") || in.Failed() || listSize < 4)
+        return Fail(error, "no header list");
     TByteReader list(bytes.subspan(in.Position(), std::min<size_t>(listSize - 4, in.Remaining())));
 
     bool haveMain = false;
@@ -80,7 +81,8 @@ bool ReadAviHeader(std::span<const uint8_t> bytes, TAviHeader& header, std::stri
     if (header.MicroSecPerFrame == 0 || header.MicroSecPerFrame > MaxMicroSecPerFrame)
         return Fail(error, "no frame rate");
     if (header.TotalFrames == 0) return Fail(error, "no frames");
-    if (header.Width == 0 || header.Height == 0 || header.Width > MaxSide || header.Height > MaxSide)
+    if (header.Width == 0 || header.Height == 0 || header.Width > MaxSide ||
+        header.Height > MaxSide)
         return Fail(error, "no picture size");
     return true;
 }
@@ -88,7 +90,8 @@ bool ReadAviHeader(std::span<const uint8_t> bytes, TAviHeader& header, std::stri
 class THeadlessClip final : public TMovieClip {
 public:
     THeadlessClip(THeadlessMovieBackend& backend, const TAviHeader& header)
-        : Backend(backend), Frames(header.TotalFrames), Length(std::max<int64_t>(header.LengthMs(), 1)) {
+        : Backend(backend), Frames(header.TotalFrames),
+          Length(std::max<int64_t>(header.LengthMs(), 1)) {
         ++Backend.LiveClips;
     }
     ~THeadlessClip() override { --Backend.LiveClips; }
@@ -119,8 +122,8 @@ private:
     bool Running = false;
 };
 
-std::unique_ptr<TMovieClip> THeadlessMovieBackend::Open(const std::string& path, TDXDraw*, TDXSound*,
-                                                        std::string& error) {
+std::unique_ptr<TMovieClip> THeadlessMovieBackend::Open(const std::string& path, TDXDraw*,
+                                                        TDXSound*, std::string& error) {
     Opened.push_back(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) {

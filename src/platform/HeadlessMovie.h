@@ -25,7 +25,8 @@ struct TAviHeader {
 // "hdrl" list with its "avih" chunk and the stream headers). False, with a short reason,
 // for anything else, a frame time of 0 or above 10 s, no frames, or a picture of 0 or more
 // than 8192 pixels a side.
-bool ReadAviHeader(std::span<const uint8_t> bytes, TAviHeader& header, std::string* error = nullptr);
+bool ReadAviHeader(std::span<const uint8_t> bytes, TAviHeader& header,
+                   std::string* error = nullptr);
 
 class THeadlessMovieBackend final : public TMovieBackend {
 public:

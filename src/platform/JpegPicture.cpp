@@ -33,8 +33,8 @@ bool DecodeJpeg(std::span<const uint8_t> bytes, TRGBPicture& picture, std::strin
     THandle tj;
     if (!tj.Handle) return Fail(picture, error, "the JPEG decoder cannot start");
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj.Handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &width,
-                            &height, &subsampling, &colorspace) != 0)
+    if (tjDecompressHeader3(tj.Handle, bytes.data(), static_cast<unsigned long>(bytes.size()),
+                            &width, &height, &subsampling, &colorspace) != 0)
         return Fail(picture, error, std::string("not a JPEG image: ") + tjGetErrorStr2(tj.Handle));
     if (width < 1 || height < 1 || width > MaxJpegSide || height > MaxJpegSide)
         return Fail(picture, error, "the picture is too large");
@@ -42,9 +42,10 @@ bool DecodeJpeg(std::span<const uint8_t> bytes, TRGBPicture& picture, std::strin
     // Stop at the first warning (data cut short, a damaged segment) and refuse the
     // progressive files with an absurd number of scans that would take minutes.
     const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS | TJFLAG_ACCURATEDCT;
-    if (tjDecompress2(tj.Handle, bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(),
-                      width, width * 3, height, TJPF_RGB, flags) != 0)
-        return Fail(picture, error, std::string("damaged JPEG image: ") + tjGetErrorStr2(tj.Handle));
+    if (tjDecompress2(tj.Handle, bytes.data(), static_cast<unsigned long>(bytes.size()),
+                      pixels.data(), width, width * 3, height, TJPF_RGB, flags) != 0)
+        return Fail(picture, error,
+                    std::string("damaged JPEG image: ") + tjGetErrorStr2(tj.Handle));
     picture.Width = width;
     picture.Height = height;
     picture.Pixels = std::move(pixels);

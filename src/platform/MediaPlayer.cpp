@@ -85,7 +85,9 @@ void TMediaPlayer::EndPlay(TMPNotifyValues value) {
     UpdateWaker();
 }
 
-void TMediaPlayer::UpdateWaker() { Waker->SetEnabled(IsPlaying || NotifyPending); }
+void TMediaPlayer::UpdateWaker() {
+    Waker->SetEnabled(IsPlaying || NotifyPending);
+}
 
 void TMediaPlayer::Pump() {
     if (IsPlaying && Clip && !InPump) {

@@ -67,7 +67,7 @@ public:
     std::string FileName;
     TMPDeviceTypes DeviceType = TMPDeviceTypes::dtAutoSelect;
     TMPTimeFormats TimeFormat = TMPTimeFormats::tfMilliseconds;
-    TDXDraw* Display = nullptr;    // the surface the video is shown on
+    TDXDraw* Display = nullptr;      // the surface the video is shown on
     TDXSound* SoundDevice = nullptr; // the movie's sound; opened for the movie if closed
     // When set as a play starts, that play raises OnNotify once when it ends. The event
     // comes from the message loop (the next round of ProcessMessages), never from inside

@@ -96,13 +96,11 @@ void ToYuv420(const uint8_t* argb, int stride, AVFrame* frame) {
         uint8_t* u = frame->data[1] + size_t(y) * frame->linesize[1];
         uint8_t* v = frame->data[2] + size_t(y) * frame->linesize[2];
         for (int x = 0; x < IntroWidth / 2; ++x) {
-            const uint32_t p[4] = {top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]};
-            int sr = 0, sg = 0, sb = 0;
-            for (uint32_t c : p) {
-                sr += int(c >> 16 & 255);
-                sg += int(c >> 8 & 255);
-                sb += int(c & 255);
-            }
+            uint32_t p0 = top[2 * x], p1 = top[2 * x + 1], p2 = bottom[2 * x],
+                     p3 = bottom[2 * x + 1];
+            int sr = int((p0 >> 16 & 255) + (p1 >> 16 & 255) + (p2 >> 16 & 255) + (p3 >> 16 & 255));
+            int sg = int((p0 >> 8 & 255) + (p1 >> 8 & 255) + (p2 >> 8 & 255) + (p3 >> 8 & 255));
+            int sb = int((p0 & 255) + (p1 & 255) + (p2 & 255) + (p3 & 255));
             int r = (sr + 2) / 4, g = (sg + 2) / 4, b = (sb + 2) / 4;
             u[x] = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
             v[x] = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);

@@ -34,7 +34,8 @@ struct TBytes {
         return *this;
     }
     TBytes& U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) Data.push_back(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            Data.push_back(uint8_t(v >> (8 * i)));
         return *this;
     }
     TBytes& Append(const std::vector<uint8_t>& more) {
@@ -45,14 +46,26 @@ struct TBytes {
 
 // The start of an AVI file: the header list with the main header and one video stream
 // header, then an empty "movi" list. Enough for the headless movie backend.
-inline std::vector<uint8_t> AviHeader(uint32_t frames, uint32_t microSecPerFrame, uint32_t width = 320,
-                                      uint32_t height = 240, uint32_t scale = 0, uint32_t rate = 0) {
+inline std::vector<uint8_t> AviHeader(uint32_t frames, uint32_t microSecPerFrame,
+                                      uint32_t width = 320, uint32_t height = 240,
+                                      uint32_t scale = 0, uint32_t rate = 0) {
     TBytes avih;
-    avih.U32(microSecPerFrame).U32(0).U32(0).U32(0).U32(frames).U32(0).U32(1).U32(0).U32(width).U32(height);
-    for (int i = 0; i < 4; ++i) avih.U32(0);
+    avih.U32(microSecPerFrame)
+        .U32(0)
+        .U32(0)
+        .U32(0)
+        .U32(frames)
+        .U32(0)
+        .U32(1)
+        .U32(0)
+        .U32(width)
+        .U32(height);
+    for (int i = 0; i < 4; ++i)
+        avih.U32(0);
     TBytes strh;
     strh.Tag("vids").Tag("MJPG").U32(0).U32(0).U32(0).U32(scale).U32(rate).U32(0).U32(frames);
-    for (int i = 0; i < 5; ++i) strh.U32(0);
+    for (int i = 0; i < 5; ++i)
+        strh.U32(0);
     TBytes strl;
     strl.Tag("strl").Tag("strh").U32(uint32_t(strh.Data.size())).Append(strh.Data);
     TBytes hdrl;
@@ -80,8 +93,8 @@ inline std::vector<uint8_t> SolidJpeg(int width, int height, uint8_t r, uint8_t 
     tjhandle tj = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    int result = tjCompress2(tj, rgb.data(), width, width * 3, height, TJPF_RGB, &out, &size, subsampling, 95,
-                             flags);
+    int result = tjCompress2(tj, rgb.data(), width, width * 3, height, TJPF_RGB, &out, &size,
+                             subsampling, 95, flags);
     std::vector<uint8_t> bytes;
     if (result == 0) bytes.assign(out, out + size);
     tjFree(out);
@@ -103,7 +116,9 @@ inline std::vector<uint8_t> SilentWave(uint32_t frames = 8000) {
 // menus' size, the timer, a sound device, and the globals pointing at them.
 class PlatformTest : public ::testing::Test {
 protected:
-    PlatformTest() : Backend("/nonexistent/vostrane"), Display(Backend), Audio(Backend.TestClock), Device(Audio) {
+    PlatformTest()
+        : Backend("/nonexistent/vostrane"), Display(Backend), Audio(Backend.TestClock),
+          Device(Audio) {
         Application.Initialize(Backend);
     }
 
@@ -130,7 +145,8 @@ protected:
     // the time limit passes. Returns the time it took.
     int64_t RunUntil(const std::function<bool()>& done, int64_t limitMs) {
         int64_t start = Now();
-        while (!done() && Now() - start < limitMs) Application.HandleMessage(true);
+        while (!done() && Now() - start < limitMs)
+            Application.HandleMessage(true);
         return Now() - start;
     }
 

@@ -5,6 +5,7 @@
 #include "MovieFixture.h"
 
 #include "platform/FfmpegMovie.h"
+#include "platform/SdlAudio.h"
 
 #include <fstream>
 
@@ -14,7 +15,9 @@
 
 namespace {
 
-std::vector<uint8_t> IntroBytes() { return TTempFolder::Read(INTRO_AVI); }
+std::vector<uint8_t> IntroBytes() {
+    return TTempFolder::Read(INTRO_AVI);
+}
 
 struct TDecoded {
     int64_t Frames = 0;
@@ -36,7 +39,8 @@ TDecoded DecodeAll(TFfmpegMovieDecoder& decoder, int maxCalls = 100'000) {
         d.LastTimeMs = decoder.FrameTimeMs();
     }
     std::vector<int16_t> samples;
-    for (int i = 0; i < maxCalls && !decoder.SoundEnded(); ++i) d.SoundFrames += decoder.ReadSound(samples, 44100);
+    for (int i = 0; i < maxCalls && !decoder.SoundEnded(); ++i)
+        d.SoundFrames += decoder.ReadSound(samples, 44100);
     return d;
 }
 
@@ -71,7 +75,8 @@ TEST(FfmpegDecoder, GivesThePicturesInTheirColours) {
     ASSERT_TRUE(decoder.Open(INTRO_AVI, error)) << error;
     auto mean = [](const TRGBPicture& p, int channel) {
         double sum = 0;
-        for (size_t i = size_t(channel); i < p.Pixels.size(); i += 3) sum += p.Pixels[i];
+        for (size_t i = size_t(channel); i < p.Pixels.size(); i += 3)
+            sum += p.Pixels[i];
         return sum / (double(p.Pixels.size()) / 3);
     };
     TRGBPicture picture;
@@ -96,14 +101,19 @@ TEST(FfmpegDecoder, ScalesIntoEveryDisplayFormatKeepingTheAspect) {
     struct TCase {
         int Bits, Width, Height;
         int Left, Top; // where the picture begins
-    } cases[] = {{24, 640, 480, 0, 0}, {32, 800, 600, 0, 0}, {16, 1024, 768, 0, 0}, {24, 800, 400, 133, 0},
+    } cases[] = {{24, 640, 480, 0, 0},
+                 {32, 800, 600, 0, 0},
+                 {16, 1024, 768, 0, 0},
+                 {24, 800, 400, 133, 0},
                  {32, 640, 600, 0, 60}};
     TFfmpegMovieDecoder decoder;
     std::string error;
     ASSERT_TRUE(decoder.Open(INTRO_AVI, error)) << error;
-    for (int i = 0; i < 45; ++i) ASSERT_EQ(decoder.NextFrame(), TDecodeResult::Frame);
+    for (int i = 0; i < 45; ++i)
+        ASSERT_EQ(decoder.NextFrame(), TDecodeResult::Frame);
     for (const TCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.Bits) + " bits " + std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        SCOPED_TRACE(std::to_string(c.Bits) + " bits " + std::to_string(c.Width) + "x" +
+                     std::to_string(c.Height));
         const int bytes = c.Bits / 8, pitch = c.Width * bytes + 12;
         std::vector<uint8_t> surface(size_t(pitch) * c.Height + 1, 0xAB);
         ASSERT_TRUE(decoder.DrawFrame(surface.data(), pitch, c.Bits, c.Width, c.Height));
@@ -111,7 +121,8 @@ TEST(FfmpegDecoder, ScalesIntoEveryDisplayFormatKeepingTheAspect) {
         auto pixel = [&](int x, int y) {
             const uint8_t* p = surface.data() + size_t(y) * pitch + size_t(x) * bytes;
             uint32_t v = 0;
-            for (int k = 0; k < bytes; ++k) v |= uint32_t(p[k]) << (8 * k);
+            for (int k = 0; k < bytes; ++k)
+                v |= uint32_t(p[k]) << (8 * k);
             return c.Bits == 32 ? v & 0xFFFFFF : v;
         };
         // Black around the picture, parchment inside it.
@@ -141,7 +152,8 @@ TEST(FfmpegDecoder, RefusesWhatIsNoMovie) {
         {"a picture", SolidJpeg(64, 48, 10, 20, 30)},
         {"a wave", SilentWave()},
         {"the header list of an AVI alone", AviHeader(10, 100'000)},
-        {"the intro cut inside its header", std::vector<uint8_t>(intro.begin(), intro.begin() + 200)},
+        {"the intro cut inside its header",
+         std::vector<uint8_t>(intro.begin(), intro.begin() + 200)},
     };
     for (const TCase& c : cases) {
         TFfmpegMovieDecoder decoder;
@@ -165,7 +177,8 @@ TEST(FfmpegDecoder, ACopyCutShortOrDamagedEndsCleanly) {
     TTempFolder folder;
     const std::vector<uint8_t> intro = IntroBytes();
     auto cut = [&](double fraction) {
-        return std::vector<uint8_t>(intro.begin(), intro.begin() + std::ptrdiff_t(double(intro.size()) * fraction));
+        return std::vector<uint8_t>(
+            intro.begin(), intro.begin() + std::ptrdiff_t(double(intro.size()) * fraction));
     };
     auto damaged = [&](size_t from, size_t length, uint32_t seed) {
         std::vector<uint8_t> b = intro;
@@ -183,9 +196,11 @@ TEST(FfmpegDecoder, ACopyCutShortOrDamagedEndsCleanly) {
         {"cut at 40 %", cut(0.4), 120},
         {"cut at 90 %", cut(0.9), 239},
         {"noise over a tenth in the middle", damaged(intro.size() / 2, intro.size() / 10, 7), 240},
-        {"noise every 4 KiB", [&] {
+        {"noise every 4 KiB",
+         [&] {
              std::vector<uint8_t> b = intro;
-             for (size_t i = 8192; i < b.size(); i += 4096) b[i] ^= 0x5A;
+             for (size_t i = 8192; i < b.size(); i += 4096)
+                 b[i] ^= 0x5A;
              return b;
          }(),
          240},
@@ -311,6 +326,61 @@ TEST_F(FfmpegPlayer, PlaysSilentlyWithoutASoundDevice) {
     ASSERT_TRUE(Ended);
     EXPECT_NEAR(double(EndedAt - Started), 16000, 40);
     EXPECT_EQ(MaxVoices, 0);
+}
+
+// The game's SDL mixer without a device: voices are made and mixed as on a sound card,
+// one callback's worth at a time, by the test.
+class TManualMixer final : public TSoundBackend {
+public:
+    bool Open(std::string&) override { return true; }
+    void Close() override {}
+    std::unique_ptr<TSoundVoice> CreateVoice(std::span<const uint8_t> image,
+                                             const TWaveImage& wave) override {
+        return Sdl.CreateVoice(image, wave);
+    }
+    TSdlAudio Sdl;
+};
+
+// What the mixer gives while the intro plays is the intro's sound, sample for sample: no
+// gap, no sample twice where one buffer hands over to the next.
+TEST(FfmpegSound, RunsOnAcrossItsBuffersSampleForSample) {
+    std::vector<int16_t> want;
+    {
+        TFfmpegMovieDecoder decoder;
+        std::string error;
+        ASSERT_TRUE(decoder.Open(INTRO_AVI, error)) << error;
+        while (!decoder.SoundEnded())
+            decoder.ReadSound(want, 44100);
+    }
+    ASSERT_GT(want.size(), size_t(15 * MovieSoundRate * 2));
+
+    THeadlessBackend backend("/nonexistent/vostrane");
+    Application.Initialize(backend);
+    TManualMixer mixer;
+    TDXSound device(mixer);
+    device.Initialize();
+    TFfmpegMovieBackend movies;
+    TMediaPlayer player(movies);
+    player.SoundDevice = &device;
+    player.FileName = INTRO_AVI;
+    player.Open();
+    player.Play();
+    const int period = 1024; // frames of one round of the mixer
+    std::vector<int16_t> got, round(size_t(period) * 2);
+    int64_t mixed = 0;
+    while (player.Mode() == TMPModes::mpPlaying && got.size() < want.size() + 40 * period) {
+        mixer.Sdl.Mix(reinterpret_cast<uint8_t*>(round.data()), period * 4);
+        got.insert(got.end(), round.begin(), round.end());
+        mixed += period;
+        backend.TestClock.AdvanceTo(mixed * 1000 / MovieSoundRate);
+        Application.ProcessMessages();
+    }
+    ASSERT_GE(got.size(), want.size() - size_t(4 * period));
+    size_t same = 0;
+    while (same < want.size() && same < got.size() && got[same] == want[same])
+        ++same;
+    EXPECT_GE(same, std::min(want.size(), got.size()))
+        << "the sound differs from frame " << same / 2 << " on";
 }
 
 } // namespace

@@ -11,11 +11,14 @@ std::vector<uint8_t> Bands(int width, int height, int subsampling, int flags = 0
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
     const uint8_t colours[4][3] = {{220, 30, 30}, {30, 200, 40}, {30, 40, 210}, {250, 250, 250}};
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) std::memcpy(&rgb[(size_t(y) * width + x) * 3], colours[x * 4 / width], 3);
+        for (int x = 0; x < width; ++x)
+            std::memcpy(&rgb[(size_t(y) * width + x) * 3], colours[x * 4 / width], 3);
     tjhandle tj = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    EXPECT_EQ(tjCompress2(tj, rgb.data(), width, width * 3, height, TJPF_RGB, &out, &size, subsampling, 95, flags), 0);
+    EXPECT_EQ(tjCompress2(tj, rgb.data(), width, width * 3, height, TJPF_RGB, &out, &size,
+                          subsampling, 95, flags),
+              0);
     std::vector<uint8_t> bytes(out, out + size);
     tjFree(out);
     tjDestroy(tj);
@@ -58,7 +61,8 @@ TEST(JpegSlides, DecodesEveryKindOfJfifFile) {
                 EXPECT_NEAR(p[0], p[1], 2);
                 EXPECT_NEAR(p[1], p[2], 2);
             } else {
-                for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], want[band][k], 14) << "band " << band << " channel " << k;
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(p[k], want[band][k], 14) << "band " << band << " channel " << k;
             }
         }
     }
@@ -80,17 +84,17 @@ TEST(JpegSlides, ABrokenFileFailsWithNothingDecoded) {
         {"empty", {}},
         {"the start marker alone", {0xFF, 0xD8}},
         {"a PNG", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13}},
-        {"cut in half", std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2))},
+        {"cut in half",
+         std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2))},
         {"cut before the end marker", std::vector<uint8_t>(good.begin(), good.end() - 40)},
         {"a height of 0", patched([&](auto& b) { b[sof + 5] = b[sof + 6] = 0; })},
-        {"a width beyond any display",
-         patched([&](auto& b) {
+        {"a width beyond any display", patched([&](auto& b) {
              b[sof + 7] = 0x40; // 16384 and more
              b[sof + 8] = 0x00;
          })},
-        {"noise over the picture data",
-         patched([&](auto& b) {
-             for (size_t i = b.size() / 2; i < b.size() - 2; ++i) b[i] = uint8_t(i * 37);
+        {"noise over the picture data", patched([&](auto& b) {
+             for (size_t i = b.size() / 2; i < b.size() - 2; ++i)
+                 b[i] = uint8_t(i * 37);
          })},
     };
     for (const TCase& c : cases) {
@@ -110,7 +114,8 @@ TEST(JpegSlides, LoadsFilesAndTheIntroSlide) {
     std::string error;
     EXPECT_FALSE(LoadJpegFile(folder.Path("missing.jpg"), picture, &error));
     EXPECT_FALSE(error.empty());
-    ASSERT_TRUE(LoadJpegFile(folder.Write("a.jpg", Bands(40, 30, TJSAMP_444)), picture, &error)) << error;
+    ASSERT_TRUE(LoadJpegFile(folder.Write("a.jpg", Bands(40, 30, TJSAMP_444)), picture, &error))
+        << error;
     EXPECT_EQ(picture.Width, 40);
     struct {
         const char* File;

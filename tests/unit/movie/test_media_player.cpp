@@ -150,7 +150,8 @@ TEST(AviHeader, RefusesWhatIsNotAPlayableAvi) {
     auto withField = [](size_t index, uint32_t value) {
         std::vector<uint8_t> b = AviHeader(10, 100'000);
         size_t at = 32 + index * 4; // the main header's fields begin after its chunk header
-        for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(value >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(value >> (8 * i));
         return b;
     };
     struct TCase {
@@ -167,7 +168,8 @@ TEST(AviHeader, RefusesWhatIsNotAPlayableAvi) {
         {"no frames", withField(4, 0)},
         {"no width", withField(8, 0)},
         {"a height beyond any display", withField(9, 100'000)},
-        {"cut inside the main header", [] {
+        {"cut inside the main header",
+         [] {
              std::vector<uint8_t> b = AviHeader(10, 100'000);
              b.resize(40);
              return b;

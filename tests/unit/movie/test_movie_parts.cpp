@@ -24,7 +24,8 @@ protected:
         LogFile = ExeFolder + ErrorLogName;
         Folder.Write("game/" + std::string(ErrorLogName), std::vector<uint8_t>{});
         Folder.Write("game/Data/SND/FX.snd", EncodeSoundBank({{"Click", SilentWave(800)}}));
-        Folder.Write("game/Data/SND/Music.snd", EncodeSoundBank({{"Menu", SilentWave()}, {"Battle", SilentWave()}}));
+        Folder.Write("game/Data/SND/Music.snd",
+                     EncodeSoundBank({{"Menu", SilentWave()}, {"Battle", SilentWave()}}));
         Settings = SettingsType{};
         Settings.MusicOn = Settings.SoundOn = 1;
         Settings.MusicVolume = Settings.SoundVolume = 100;
@@ -38,8 +39,9 @@ protected:
         MoviePlayer = MoviePlayerDef{};
         MoviePlayer.PurposeAction = [this](uint8_t purpose) {
             Purposes.push_back(purpose);
-            AtPurpose = {KeyCode, MouseButton, Display.Width(), Display.Height(), Timer.Enabled(), Sound.Initialised,
-                         Now()};
+            AtPurpose = {
+                KeyCode,           MouseButton, Display.Width(), Display.Height(), Timer.Enabled(),
+                Sound.Initialised, Now()};
             GameState = gsMenu;
             MoviePurpose = 0;
         };
@@ -96,16 +98,16 @@ protected:
     bool SlideOnScreen() {
         uint32_t c = Display.Primary().PixelRGB(320, 240);
         auto near = [](uint32_t a, uint32_t b) { return a > b ? a - b < 16 : b - a < 16; };
-        return near(c >> 16 & 255, SlideColour >> 16 & 255) && near(c >> 8 & 255, SlideColour >> 8 & 255) &&
-               near(c & 255, SlideColour & 255);
+        return near(c >> 16 & 255, SlideColour >> 16 & 255) &&
+               near(c >> 8 & 255, SlideColour >> 8 & 255) && near(c & 255, SlideColour & 255);
     }
 
     void Video(const std::string& part, uint32_t ms) {
         Folder.Write("game/Data/MOV/" + part + ".avi", AviHeader(ms / 100, 100'000));
     }
     void Picture(const std::string& file) {
-        Folder.Write("game/Data/JPG/" + file, SolidJpeg(320, 240, SlideColour >> 16, SlideColour >> 8 & 255,
-                                                        SlideColour & 255));
+        Folder.Write("game/Data/JPG/" + file, SolidJpeg(320, 240, SlideColour >> 16,
+                                                        SlideColour >> 8 & 255, SlideColour & 255));
     }
     void Wave(const std::string& file) { Folder.Write("game/Data/WAV/" + file, SilentWave()); }
     void Slide(const std::string& part) {
@@ -147,13 +149,16 @@ TEST(MovieFiles, PartNamesAndTheirFiles) {
         const char* Name;
         int32_t Number;
         const char* Part;
-    } parts[] = {{"Intro", 0, "Intro"}, {"Intro", 1, "Intro1"}, {"WWin", 12, "WWin12"}, {"B", -1, "B"}};
-    for (const auto& p : parts) EXPECT_EQ(MoviePlayerDef::PartName(p.Name, p.Number), p.Part) << p.Name << p.Number;
+    } parts[] = {
+        {"Intro", 0, "Intro"}, {"Intro", 1, "Intro1"}, {"WWin", 12, "WWin12"}, {"B", -1, "B"}};
+    for (const auto& p : parts)
+        EXPECT_EQ(MoviePlayerDef::PartName(p.Name, p.Number), p.Part) << p.Name << p.Number;
     struct {
         int Width;
         const char* Suffix;
     } widths[] = {{640, "-640"}, {800, "-800"}, {1024, "-1024"}, {1280, "-640"}, {0, "-640"}};
-    for (const auto& w : widths) EXPECT_EQ(MoviePlayerDef::ResolutionSuffix(w.Width), w.Suffix) << w.Width;
+    for (const auto& w : widths)
+        EXPECT_EQ(MoviePlayerDef::ResolutionSuffix(w.Width), w.Suffix) << w.Width;
     EXPECT_EQ(MoviePlayerDef::VideoFile("Intro"), "/game/Data/MOV/Intro.avi");
     EXPECT_EQ(MoviePlayerDef::SlidePictureFile("Intro1", 800), "/game/Data/JPG/Intro1-800.jpg");
     EXPECT_EQ(MoviePlayerDef::SlideSoundFile("Intro1"), "/game/Data/WAV/Intro1.wav");
@@ -203,8 +208,10 @@ TEST_F(MovieParts, ASlideNeedsItsPictureForTheDisplayWidthAndItsWave) {
         std::filesystem::remove_all(Folder.Path("game/Data/WAV"));
         Reacted = false;
         for (const std::string& f : c.Files) {
-            if (f.starts_with("JPG/")) Picture(f.substr(4));
-            else Wave(f.substr(4));
+            if (f.starts_with("JPG/"))
+                Picture(f.substr(4));
+            else
+                Wave(f.substr(4));
         }
         Purposes.clear();
         SlideTimes.clear();
@@ -234,9 +241,15 @@ TEST_P(SlideReaction, EndsTheSlideAfterTheUserReacts) {
         if (reactAt >= 0 && Now() >= reactAt) {
             reactAt = -2;
             switch (GetParam()) {
-            case 0: PostKey('A'); break;
-            case 1: PostKey(VK_ESCAPE); break;
-            default: PostClick(100, 100); break;
+            case 0:
+                PostKey('A');
+                break;
+            case 1:
+                PostKey(VK_ESCAPE);
+                break;
+            default:
+                PostClick(100, 100);
+                break;
             }
         }
     });
@@ -265,8 +278,10 @@ TEST_F(MovieParts, AClickOrAKeyDuringAVideoEndsOnlyThatPart) {
         int64_t start = Now();
         MoviePlayer.PlayMovie("Battle", 0, 3);
         RunUntil([] { return false; }, 1000);
-        if (click) PostClick(10, 10);
-        else PostKey(VK_RETURN);
+        if (click)
+            PostClick(10, 10);
+        else
+            PostKey(VK_RETURN);
         RunUntil([this] { return Movies.Opened.size() == 2; }, 5000);
         ASSERT_EQ(Movies.Opened.size(), 2u);
         EXPECT_EQ(Movies.Opened[1], Path("Data/MOV/Battle1.avi"));
@@ -274,7 +289,8 @@ TEST_F(MovieParts, AClickOrAKeyDuringAVideoEndsOnlyThatPart) {
         EXPECT_TRUE(Purposes.empty());
         RunToPurpose();
         EXPECT_EQ(Purposes, std::vector<uint8_t>{3});
-        EXPECT_NEAR(double(AtPurpose->Time - start), 3000, 30) << "the second part plays to its end";
+        EXPECT_NEAR(double(AtPurpose->Time - start), 3000, 30)
+            << "the second part plays to its end";
     }
 }
 
@@ -283,8 +299,10 @@ TEST_F(MovieParts, ABrokenOrUnplayablePartEndsAtOnceAndTheNextFollows) {
         const char* Name;
         std::function<void()> Make; // part 0 of "Scene"; part 1 is a good slide
     } cases[] = {
-        {"a video that is no AVI", [this] { Folder.Write("game/Data/MOV/Scene.avi", std::string("RIFF junk")); }},
-        {"a video with no frames", [this] { Folder.Write("game/Data/MOV/Scene.avi", AviHeader(0, 100'000)); }},
+        {"a video that is no AVI",
+         [this] { Folder.Write("game/Data/MOV/Scene.avi", std::string("RIFF junk")); }},
+        {"a video with no frames",
+         [this] { Folder.Write("game/Data/MOV/Scene.avi", AviHeader(0, 100'000)); }},
         {"a video and no media player",
          [this] {
              Video("Scene", 2000);
@@ -335,7 +353,8 @@ TEST_F(MovieParts, ACutSceneShowsAtTheMovieSizeOnBlackAndStopsTheTimer) {
     Display.Display = {16, 800, 600};
     Display.Initialize();
     Photo.ResetScreen();
-    for (TDirectDrawSurface* s : {&Display.Surface(), &Display.Primary()}) s->Canvas().FillRect(0, 0, 800, 600, 0xFFFFFF);
+    for (TDirectDrawSurface* s : {&Display.Surface(), &Display.Primary()})
+        s->Canvas().FillRect(0, 0, 800, 600, 0xFFFFFF);
     Timer.SetEnabled(true);
     Video("Scene", 2000);
     MoviePlayer.PlayMovie("Scene", 0, 3);
@@ -347,7 +366,8 @@ TEST_F(MovieParts, ACutSceneShowsAtTheMovieSizeOnBlackAndStopsTheTimer) {
     EXPECT_FALSE(ModeChanging);
     for (TDirectDrawSurface* s : {&Display.Surface(), &Display.Primary()})
         for (int y = 0; y < 480; y += 7)
-            for (int x = 0; x < 640; x += 7) ASSERT_EQ(s->PixelRGB(x, y), 0u) << x << "," << y;
+            for (int x = 0; x < 640; x += 7)
+                ASSERT_EQ(s->PixelRGB(x, y), 0u) << x << "," << y;
     int ticks = Ticks;
     RunToPurpose();
     EXPECT_EQ(Ticks, ticks) << "no tick runs during a cut-scene";
