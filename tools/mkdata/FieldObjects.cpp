@@ -31,7 +31,7 @@ TPoint Project(TVec p) { return {p.X, p.Y - p.Z * HeightScale}; }
 bool Seen(TVec n) { return n.Y * HeightScale + n.Z > 1e-6; }
 double Shade(TVec n) {
     double nl = n.X * LightX + n.Y * LightY + n.Z * LightZ;
-    return std::clamp(0.72 + 0.28 * nl / LightZ, 0.55, 1.22);
+    return std::clamp(0.78 + 0.26 * nl / LightZ, 0.66, 1.2);
 }
 
 // The direction (from the object) in which its shadow falls, per pixel of height.
@@ -180,10 +180,10 @@ void TObjects::PlaceTrees() {
             const bool onGrid = Battle.Inside(Battle.HexAt(x, y));
             bool wooded = look == TLook::Forest || look == TLook::WoodedHill;
             if (wooded && weight > 0.55) {
-                if (roll > (look == TLook::Forest ? 0.93 : 0.6)) continue;
+                if (roll > (look == TLook::Forest ? 0.93 : 0.5)) continue;
                 if (Terrain.RoadDistance(x, y) < 4 || Terrain.WaterDistance(x, y) < 3 || Terrain.CliffDistance(x, y) < 11)
                     continue;
-                bool pine = Rand(h, 7) < (look == TLook::Forest ? 0.28 : 0.6);
+                bool pine = Rand(h, 7) < (look == TLook::Forest ? 0.28 : 0.75);
                 o.Kind = pine ? TObjectKind::Pine : TObjectKind::Tree;
                 o.Size = pine ? 7 + 3 * Rand(h, 8) : 8 + 4.5 * Rand(h, 8);
                 o.Tall = onGrid;
@@ -395,8 +395,8 @@ void TObjects::PlaceCastle() {
                 o.A = {p.X + u.X * start, p.Y + u.Y * start};
                 o.B = {p.X + u.X * k, p.Y + u.Y * k};
                 o.At = {(o.A.X + o.B.X) / 2, (o.A.Y + o.B.Y) / 2};
-                o.Width = 12;
-                o.Height = 22;
+                o.Width = 14;
+                o.Height = 28;
                 o.Outward = n;
                 o.Hex = cur;
                 o.Target = Battle.SegmentOf[Battle.Index(cur)];
@@ -414,8 +414,8 @@ void TObjects::PlaceCastle() {
         TObject o;
         o.Kind = TObjectKind::Tower;
         o.At = Battle.Centre(t.Hex);
-        o.Size = t.Shape == TTowerShape::Round ? 14 : 12;
-        o.Height = t.Shape == TTowerShape::Round ? 36 : 40;
+        o.Size = t.Shape == TTowerShape::Round ? 15 : 13;
+        o.Height = t.Shape == TTowerShape::Round ? 42 : 46;
         o.Variant = t.Shape == TTowerShape::Round ? (index % 2 ? 1 : 0) : 2; // 1: a cone roof; 2 square
         o.Hex = t.Hex;
         o.Seed = Hash(uint32_t(t.Hex.Column), uint32_t(t.Hex.Row), 0x70e7);
@@ -439,8 +439,8 @@ void TObjects::PlaceCastle() {
         o.Kind = TObjectKind::Keep;
         o.At = Battle.Centre(k);
         o.At.Y -= 4;
-        o.Size = 34;
-        o.Height = 52;
+        o.Size = 38;
+        o.Height = 58;
         o.Hex = k;
         o.Seed = Hash(uint32_t(k.Column), uint32_t(k.Row), 0x6eef);
         o.Tall = true;
@@ -448,7 +448,7 @@ void TObjects::PlaceCastle() {
         TObject b;
         b.Kind = TObjectKind::Banner;
         b.At = {o.At.X - 6, o.At.Y - 6};
-        b.Height = 62;
+        b.Height = 68;
         b.Variant = 1;
         b.Hex = k;
         List.push_back(b);
@@ -712,16 +712,24 @@ void TObjects::DrawTree(cairo_t* cr, const TObject& o, TPen pen) const {
                 cairo_fill(cr);
                 continue;
             }
-            cairo_pattern_t* g = cairo_pattern_create_linear(x - lr, cy - lr, x + lr, cy + lr);
-            TRgb lit = Times(base, 1.25 + 0.08 * layer), dark = Times(base, 0.62 + 0.08 * layer);
-            cairo_pattern_add_color_stop_rgb(g, 0, lit.R, lit.G, lit.B);
-            cairo_pattern_add_color_stop_rgb(g, 1, dark.R, dark.G, dark.B);
-            cairo_set_source(cr, g);
+            // The boughs dark, lit on the side towards the light.
+            TRgb lit = Times(base, 1.22 + 0.08 * layer), dark = Times(base, 0.66 + 0.08 * layer);
+            cairo_set_source_rgb(cr, dark.R, dark.G, dark.B);
             cairo_fill_preserve(cr);
-            cairo_pattern_destroy(g);
             cairo_set_source_rgba(cr, 0.05, 0.1, 0.06, 0.35);
             cairo_set_line_width(cr, 0.6);
             cairo_stroke(cr);
+            cairo_new_path(cr);
+            for (int k = 0; k < spikes * 2; ++k) {
+                double a = turn + k * Pi / spikes;
+                double rr = ((k & 1) ? lr * 0.5 : lr * 0.78) * (0.55 + 0.45 * std::max(0.0, -std::cos(a - 3.93)));
+                double px = x - lr * 0.16 + std::cos(a) * rr, py = cy - lr * 0.18 + std::sin(a) * rr * 0.92;
+                if (k == 0) cairo_move_to(cr, px, py);
+                else cairo_line_to(cr, px, py);
+            }
+            cairo_close_path(cr);
+            cairo_set_source_rgba(cr, lit.R, lit.G, lit.B, 0.9);
+            cairo_fill(cr);
         }
         return;
     }
@@ -763,18 +771,17 @@ void TObjects::DrawTree(cairo_t* cr, const TObject& o, TPen pen) const {
         return;
     }
     cairo_fill(cr);
-    // Each clump lit on its upper left side (the light stays inside the clump's circle).
+    // Each clump lit on its upper left side: a lighter disc towards the light and a brighter
+    // one inside it, each inside the clump's circle (flat fills: gradients cost too much
+    // for thousands of trees).
     for (int k = 0; k <= clumps; ++k) {
-        double hx = bx[k] - br[k] * 0.35, hy = by[k] - br[k] * 0.4;
-        cairo_pattern_t* g = cairo_pattern_create_radial(hx, hy, 0, hx, hy, br[k] * 1.3);
-        TRgb lit = Times(base, 1.28), mid = Times(base, 0.95);
-        cairo_pattern_add_color_stop_rgba(g, 0, lit.R, lit.G, lit.B, 1);
-        cairo_pattern_add_color_stop_rgba(g, 0.55, mid.R, mid.G, mid.B, 0.85);
-        cairo_pattern_add_color_stop_rgba(g, 1, mid.R, mid.G, mid.B, 0);
-        cairo_set_source(cr, g);
-        cairo_arc(cr, bx[k], by[k], br[k], 0, 2 * Pi);
+        TRgb mid = Times(base, 0.92), lit = Times(base, 1.22);
+        cairo_set_source_rgb(cr, mid.R, mid.G, mid.B);
+        cairo_arc(cr, bx[k] - br[k] * 0.12, by[k] - br[k] * 0.14, br[k] * 0.84, 0, 2 * Pi);
         cairo_fill(cr);
-        cairo_pattern_destroy(g);
+        cairo_set_source_rgba(cr, lit.R, lit.G, lit.B, 0.85);
+        cairo_arc(cr, bx[k] - br[k] * 0.3, by[k] - br[k] * 0.34, br[k] * 0.5, 0, 2 * Pi);
+        cairo_fill(cr);
     }
     // Leaves: light flecks above, dark ones below, each shade in one path.
     for (int tone = 0; tone < 3; ++tone) {
@@ -1112,7 +1119,7 @@ void TObjects::DrawWall(cairo_t* cr, const TObject& o, int level, TPen pen) cons
     double len = std::hypot(d.X, d.Y);
     double ang = std::atan2(d.Y, d.X);
     TPoint c{(o.A.X + o.B.X) / 2, (o.A.Y + o.B.Y) / 2};
-    TRgb stone = Blend(Rgb(176, 168, 150), Rgb(160, 152, 136), Rand(h, 1));
+    TRgb stone = Blend(Rgb(192, 184, 164), Rgb(178, 170, 150), Rand(h, 1));
     TVec u{d.X / len, d.Y / len, 0}, up{0, 0, 1};
     TVec out{o.Outward.X, o.Outward.Y, 0};
     const double hw = o.Width / 2, top = o.Height;
@@ -1154,7 +1161,13 @@ void TObjects::DrawWall(cairo_t* cr, const TObject& o, int level, TPen pen) cons
         return;
     }
     if (pen != TPen::Merlons) {
-        Box(cr, c, ang, len / 2, hw, 0, top, stone, Times(stone, 0.92), pen, true, pen == TPen::Paint ? h : 0);
+        Box(cr, c, ang, len / 2, hw, 0, top, stone, Times(stone, 0.86), pen, true, pen == TPen::Paint ? h : 0);
+        // The wall-walk between the battlements and a low parapet on the inner side.
+        if (pen == TPen::Paint) {
+            TVec in = out * -1;
+            TPoint pc{c.X + in.X * (hw - 0.8), c.Y + in.Y * (hw - 0.8)};
+            Box(cr, pc, ang, len / 2, 0.8, top, top + 2, stone, Times(stone, 1.02), pen);
+        }
         // The gate: an arch in the outer face with its doors.
         if (o.Gate) {
             TVec base{c.X + out.X * hw, c.Y + out.Y * hw, 0};
@@ -1301,7 +1314,7 @@ void TObjects::DrawWall(cairo_t* cr, const TObject& o, int level, TPen pen) cons
         }
     }
     // Battlements along the outer edge of the wall-walk.
-    const double step = 7.0, mlen = 3.8, mdepth = 3.0, mh = 5.0;
+    const double step = 8.0, mlen = 4.6, mdepth = 3.4, mh = 6.0;
     int count = std::max(1, int(std::floor(len / step)));
     double first = (len - count * step) / 2 + (step - mlen) / 2;
     TPen mpen = pen == TPen::Merlons ? TPen::Outline : pen;

@@ -11,25 +11,27 @@ namespace fields {
 
 namespace {
 
-// Three box blurs of radius r approach a gaussian; values are coverage 0..255.
-void Blur(std::vector<uint8_t>& a, int w, int h, int stride, int r) {
+// Three box blurs of radius r approach a gaussian; values are coverage 0..255. Only the
+// rectangle (x0, y0, w, h) of the plane is blurred, as if nothing lay beyond it.
+void Blur(std::vector<uint8_t>& a, int x0, int y0, int w, int h, int stride, int r) {
     std::vector<int> line(size_t(std::max(w, h)));
+    auto at = [&](int x, int y) -> uint8_t& { return a[size_t(y0 + y) * size_t(stride) + size_t(x0 + x)]; };
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) line[size_t(x)] = a[size_t(y) * size_t(stride) + size_t(x)];
+            for (int x = 0; x < w; ++x) line[size_t(x)] = at(x, y);
             int sum = 0;
             for (int k = -r; k <= r; ++k) sum += line[size_t(std::clamp(k, 0, w - 1))];
             for (int x = 0; x < w; ++x) {
-                a[size_t(y) * size_t(stride) + size_t(x)] = uint8_t(sum / (2 * r + 1));
+                at(x, y) = uint8_t(sum / (2 * r + 1));
                 sum += line[size_t(std::min(x + r + 1, w - 1))] - line[size_t(std::max(x - r, 0))];
             }
         }
         for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y) line[size_t(y)] = a[size_t(y) * size_t(stride) + size_t(x)];
+            for (int y = 0; y < h; ++y) line[size_t(y)] = at(x, y);
             int sum = 0;
             for (int k = -r; k <= r; ++k) sum += line[size_t(std::clamp(k, 0, h - 1))];
             for (int y = 0; y < h; ++y) {
-                a[size_t(y) * size_t(stride) + size_t(x)] = uint8_t(sum / (2 * r + 1));
+                at(x, y) = uint8_t(sum / (2 * r + 1));
                 sum += line[size_t(std::min(y + r + 1, h - 1))] - line[size_t(std::max(y - r, 0))];
             }
         }
@@ -38,7 +40,29 @@ void Blur(std::vector<uint8_t>& a, int w, int h, int stride, int r) {
 
 } // namespace
 
-TFieldPainter::TFieldPainter(const TBattle& battle) : Battle(battle), Terrain(battle), Objects(battle, Terrain) {}
+namespace {
+// Runs body(i) for i = 0 .. n - 1 on a few threads; the calls must be independent.
+template <class F> void Parallel(size_t n, F&& body) {
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t i; (i = next++) < n;) body(i);
+    };
+    size_t threads = std::min(n, size_t(std::clamp(int(std::thread::hardware_concurrency()), 1, 8)));
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (std::thread& th : pool) th.join();
+}
+} // namespace
+
+TFieldPainter::TFieldPainter(const TBattle& battle) : Battle(battle), Terrain(battle), Objects(battle, Terrain) {
+    Ground.resize(size_t(battle.Width) * size_t(battle.Height));
+    const int bands = (battle.Height + 47) / 48;
+    Parallel(size_t(bands), [&](size_t k) {
+        int y0 = int(k) * 48, h = std::min(48, battle.Height - y0);
+        Terrain.Paint(0, y0, battle.Width, h, Ground.data() + size_t(y0) * size_t(battle.Width), battle.Width);
+    });
+}
 
 TSceneState TFieldPainter::Intact() const {
     TSceneState s;
@@ -84,7 +108,15 @@ void TFieldPainter::RenderTile(const TRect& tile, const TRect& part, const TScen
     uint32_t* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
     const int stride = cairo_image_surface_get_stride(surface) / 4;
     const int ox = part.X - tile.X, oy = part.Y - tile.Y;
-    Terrain.Paint(part.X, part.Y, part.W, part.H, px + size_t(oy) * size_t(stride) + size_t(ox), stride);
+    // The terrain: painted once for the battlefield; what lies beyond it, now.
+    const bool onGround = part.X >= 0 && part.Y >= 0 && part.Right() <= Battle.Width && part.Bottom() <= Battle.Height;
+    if (onGround) {
+        for (int y = 0; y < part.H; ++y)
+            std::memcpy(px + size_t(oy + y) * size_t(stride) + size_t(ox),
+                        &Ground[size_t(part.Y + y) * size_t(Battle.Width) + size_t(part.X)], size_t(part.W) * 4);
+    } else {
+        Terrain.Paint(part.X, part.Y, part.W, part.H, px + size_t(oy) * size_t(stride) + size_t(ox), stride);
+    }
 
     // Shadows: drawn over the tile and a margin, blurred, then laid over the ground. Only
     // the things whose shadows come near the part are drawn; the others change none of its
@@ -103,7 +135,10 @@ void TFieldPainter::RenderTile(const TRect& tile, const TRect& part, const TScen
     const int sstride = cairo_image_surface_get_stride(shade);
     std::vector<uint8_t> a(cairo_image_surface_get_data(shade), cairo_image_surface_get_data(shade) + size_t(sstride) * size_t(sr.H));
     cairo_surface_destroy(shade);
-    Blur(a, sr.W, sr.H, sstride, 2);
+    // Blurred near the part only: a margin of twice the blur's reach keeps it exact there.
+    const int bx = std::max(0, ox), by = std::max(0, oy);
+    const int bw = std::min(sr.W - bx, part.W + 2 * m), bh = std::min(sr.H - by, part.H + 2 * m);
+    Blur(a, bx, by, bw, bh, sstride, 2);
     for (int y = oy; y < oy + part.H; ++y)
         for (int x = ox; x < ox + part.W; ++x) {
             uint32_t& p = px[size_t(y) * size_t(stride) + size_t(x)];
@@ -138,16 +173,7 @@ TPicture TFieldPainter::Render(const TRect& r, const TSceneState& s) const {
             if (x1 > x0 && y1 > y0) work.push_back({tile, {x0, y0, x1 - x0, y1 - y0}});
         }
     // The tiles are independent: drawn side by side, each into its own part of the picture.
-    std::atomic<size_t> next{0};
-    auto worker = [&] {
-        for (size_t i; (i = next++) < work.size();) RenderTile(work[i].first, work[i].second, s, pic);
-    };
-    int n = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
-    n = std::min(n, int(work.size()));
-    std::vector<std::thread> pool;
-    for (int t = 1; t < n; ++t) pool.emplace_back(worker);
-    worker();
-    for (std::thread& th : pool) th.join();
+    Parallel(work.size(), [&](size_t i) { RenderTile(work[i].first, work[i].second, s, pic); });
     return pic;
 }
 

@@ -37,6 +37,12 @@ public:
     TObjects Objects;
 
 private:
+    // The bare terrain of the whole battlefield (it does not change with the state), painted
+    // once and shared by every picture.
+    std::vector<uint32_t> Ground;
+public:
+
+private:
     void DrawGrid(cairo_t* cr, const TRect& r) const;
     // The part `part` of the picture tile `tile`, into `out` (whose area holds `part`).
     void RenderTile(const TRect& tile, const TRect& part, const TSceneState& s, TPicture& out) const;

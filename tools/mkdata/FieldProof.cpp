@@ -7,6 +7,7 @@
 //       outline round a unit, the seen region, every mark symbol, the targets at their
 //       stages of damage, the banners and river surfaces at a later frame, and units
 //       (plain figures) standing behind the scenery
+//   fieldproof BATTLE targets OUT.png   every target whole and at each stage of damage
 //   fieldproof overlays OUT.png         every outline piece and mark symbol on a sheet
 #include "Battlefield.h"
 #include "FieldPicture.h"
@@ -188,6 +189,34 @@ int Proof(const TBattle& b, const TFieldPainter& painter, const std::string& out
     return 0;
 }
 
+// Every target at every stage: a row per target, the whole wall first.
+int TargetSheet(const TBattle& b, const TFieldPainter& painter, const std::string& out) {
+    TBattleSprites sp = MakeBattleSprites(b, painter);
+    const TSequenceFrame& ground = SetNamed(sp, b.Art.Ground).Frames[0];
+    int cellW = 0, cellH = 0;
+    for (const TTargetLine& t : sp.Text.Targets)
+        for (const TSequenceFrame& f : SetNamed(sp, t.Set).Frames) cellW = std::max(cellW, f.Width + 8), cellH = std::max(cellH, f.Height + 8);
+    TCanvas c(cellW * 6, std::max(1, cellH * int(sp.Text.Targets.size())));
+    for (size_t i = 0; i < sp.Text.Targets.size(); ++i) {
+        const TTargetLine& t = sp.Text.Targets[i];
+        const auto& frames = SetNamed(sp, t.Set).Frames;
+        for (int k = 0; k < 6; ++k) {
+            const TSequenceFrame& f = frames[size_t(k == 0 ? 0 : k - 1)];
+            int x0 = t.X - f.HotX, y0 = t.Y - f.HotY;
+            // The ground under the picture's place, then the picture (none for the whole wall).
+            for (int y = 0; y < f.Height; ++y)
+                for (int x = 0; x < f.Width; ++x) {
+                    size_t gi = (size_t(y0 + y) * size_t(ground.Width) + size_t(x0 + x)) * 3;
+                    c.Blend(k * cellW + 4 + x, int(i) * cellH + 4 + y,
+                            uint32_t(ground.Pixels[gi + 2]) << 16 | uint32_t(ground.Pixels[gi + 1]) << 8 | ground.Pixels[gi], 255);
+                }
+            if (k > 0) c.Draw(f, k * cellW + 4, int(i) * cellH + 4, false, 0);
+        }
+    }
+    c.Save(out);
+    return 0;
+}
+
 int OverlaySheet(const std::string& out) {
     auto sets = AllOverlaySets();
     TCanvas c(16 * 56 + 8, 30 * 56, 0xff5a7032);
@@ -230,6 +259,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (what == "proof") return Proof(b, painter, argv[3], argc - 4, argv + 4);
+        if (what == "targets") return TargetSheet(b, painter, argv[3]);
         throw std::runtime_error("no such picture: " + what);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fieldproof: %s\n", e.what());

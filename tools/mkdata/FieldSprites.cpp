@@ -275,10 +275,16 @@ TBattleSprites MakeBattleSprites(const TBattle& b, const TFieldPainter& painter)
         if (box.W <= 0 || box.H <= 0) continue;
         bool merlons = g.Target >= 0 && !b.IsGate(b.Segments[size_t(g.Target)][0]);
         std::vector<uint8_t> mask = painter.Outline(box, g.Objects, intact, g.Target >= 0 ? TPen::Merlons : TPen::Outline);
-        TRect r = MaskBounds(mask, box, 128);
-        if (r.W <= 0) continue;
         THex hex{int(g.HexIndex % size_t(b.Columns)), int(g.HexIndex / size_t(b.Columns))};
         TPoint c = b.Centre(hex);
+        // Only what rises above the feet of a unit in the row behind can stand in front of
+        // it; the lower part is left to the ground, so that the map's markings there stay
+        // in sight.
+        const int cut = int(std::lround(c.Y)) - SceneryCut - box.Y;
+        for (int y = std::max(0, cut); y < box.H; ++y)
+            std::fill(mask.begin() + std::ptrdiff_t(size_t(y) * size_t(box.W)), mask.begin() + std::ptrdiff_t(size_t(y + 1) * size_t(box.W)), 0);
+        TRect r = MaskBounds(mask, box, 128);
+        if (r.W <= 0) continue;
         int X = int(std::lround(c.X)), Y = int(std::lround(c.Y));
         TSequenceFrame f;
         f.TrueColour = true;

@@ -38,6 +38,10 @@ struct TBattleSprites {
     TDerivedText Text;
 };
 
+// Scenery is cut off this many pixels above its hex's centre: a unit on the hex behind it
+// stands 36 pixels higher, its feet about 12 below that.
+constexpr int SceneryCut = 10;
+
 // The small map's border around the scaled picture, in pixels.
 constexpr int SmallMapBorder = 4;
 constexpr int SmallMapScale = 8;

@@ -354,6 +354,15 @@ std::vector<float> TTerrain::HeightField(int x0, int y0, int w, int h) const {
         return a;
     };
     std::vector<double> soft = blur(raw, wide, 2), sharp = blur(raw, narrow, 1), near = blur(cliff, 1, 1);
+    // Gentle swells everywhere, and rougher ground on the hills (slow noise, so taken at
+    // the cells' centres).
+    std::vector<double> relief(raw.size()), rough(raw.size());
+    for (int j = 0; j < gh; ++j)
+        for (int i = 0; i < gw; ++i) {
+            double wx = (gx0 + i + 0.5) * cell, wy = (gy0 + j + 0.5) * cell;
+            relief[size_t(j) * size_t(gw) + size_t(i)] = 0.16 * (Fbm(wx / 150, wy / 150, Seed + 13, 2) - 0.5);
+            rough[size_t(j) * size_t(gw) + size_t(i)] = 0.12 * (Fbm(wx / 60, wy / 60, Seed + 14, 2) - 0.5);
+        }
     std::vector<float> out(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -365,10 +374,8 @@ std::vector<float> TTerrain::HeightField(int x0, int y0, int w, int h) const {
                 return Lerp(Lerp(at(v, i, j), at(v, i + 1, j), fx), Lerp(at(v, i, j + 1), at(v, i + 1, j + 1), fx), fy);
             };
             double c = SmoothStep(0.1, 0.7, bil(near));
-            double level = Lerp(bil(soft), bil(sharp), c);
-            double wx = x0 + x + 0.5, wy = y0 + y + 0.5;
-            level += 0.16 * (Fbm(wx / 150, wy / 150, Seed + 13, 2) - 0.5);
-            if (level > 0.3) level += 0.12 * SmoothStep(0.3, 0.95, level) * (Fbm(wx / 60, wy / 60, Seed + 14, 2) - 0.5);
+            double level = Lerp(bil(soft), bil(sharp), c) + bil(relief);
+            if (level > 0.3) level += SmoothStep(0.3, 0.95, level) * bil(rough);
             out[size_t(y) * size_t(w) + size_t(x)] = float(level * ElevationPx);
         }
     return out;
@@ -382,8 +389,11 @@ double TTerrain::Height(double x, double y) const {
 double TTerrain::WaterDistance(double x, double y) const {
     TBlend b;
     Blend(x, y, b);
-    double wobble = 2.5 * (Noise(x / 23, y / 23, Seed + 21) - 0.5);
-    return std::min(b.LakeSd, Water.Distance(x, y, ckRiver | ckStream) + wobble);
+    double lake = b.LakeSd < 12 ? b.LakeSd + 4 * (Noise(x / 13, y / 13, Seed + 39) - 0.5) + 3 * (Noise(x / 4, y / 4, Seed + 40) - 0.5)
+                                : b.LakeSd;
+    double river = Water.Distance(x, y, ckRiver | ckStream);
+    if (river < 12) river += 2.5 * (Noise(x / 23, y / 23, Seed + 21) - 0.5);
+    return std::min(lake, river);
 }
 
 double TTerrain::RoadDistance(double x, double y) const { return Roads.Distance(x, y, ckRoad); }
@@ -445,12 +455,16 @@ TRgb TTerrain::Texture(TLook look, double x, double y) const {
         double balk = SmoothStep(2.2, 0.8, d2 - d1);
         return Mix(c, C(104, 118, 56), balk * 0.85);
     }
-    case TLook::Forest:
-    case TLook::WoodedHill: {
+    case TLook::Forest: {
         double n = Fbm(x / 30, y / 30, s + 51, 3);
         TRgb c = Mix(C(52, 66, 30), C(84, 72, 42), SmoothStep(0.45, 0.75, n));
-        if (look == TLook::WoodedHill) c = Mix(c, C(96, 96, 58), 0.25);
         return Scale(c, 0.9 + 0.18 * Noise(x / 3, y / 3, s + 52));
+    }
+    case TLook::WoodedHill: {
+        // Heath under pines: the hill's ground, darker and browner with needles.
+        TRgb c = Scale(Texture(TLook::Hills, x, y), 0.82);
+        double n = Fbm(x / 24, y / 24, s + 53, 2);
+        return Mix(c, C(92, 76, 48), SmoothStep(0.4, 0.7, n) * 0.55);
     }
     case TLook::Hills: {
         // Heath: dry grass, darker scrub in patches, a warm tint of heather.
@@ -530,9 +544,10 @@ TRgb TTerrain::Pixel(double x, double y, const float* heights, int hStride, int 
     // Water: rivers and streams along their courses, lakes from their hexes.
     const uint32_t s = Seed;
     double hw = 0, along = 0;
-    double wobble = 2.5 * (Noise(x / 23, y / 23, s + 21) - 0.5);
-    double river = Water.Distance(x, y, ckRiver | ckStream, &hw, &along) + wobble;
-    double sd = std::min(b.LakeSd + 4 * (Noise(x / 13, y / 13, s + 39) - 0.5) + 3 * (Noise(x / 4, y / 4, s + 40) - 0.5), river);
+    double river = Water.Distance(x, y, ckRiver | ckStream, &hw, &along);
+    if (river < 12) river += 2.5 * (Noise(x / 23, y / 23, s + 21) - 0.5);
+    double lake = b.LakeSd < 12 ? b.LakeSd + 4 * (Noise(x / 13, y / 13, s + 39) - 0.5) + 3 * (Noise(x / 4, y / 4, s + 40) - 0.5) : b.LakeSd;
+    double sd = std::min(lake, river);
     THex here = Battle.Clamp(Battle.HexAt(x, y));
     double ford = 0;
     for (int d = 0; d <= 6 && Info(here).NearFord; ++d) {
@@ -568,7 +583,8 @@ TRgb TTerrain::Pixel(double x, double y, const float* heights, int hStride, int 
 
     // Roads: trodden earth with two ruts, a darker verge, kept off the water.
     double rh = 0;
-    double dr = Roads.Distance(x, y, ckRoad, &rh) + 1.4 * (Noise(x / 11, y / 11, s + 26) - 0.5);
+    double dr = Roads.Distance(x, y, ckRoad, &rh);
+    if (dr < 6) dr += 1.4 * (Noise(x / 11, y / 11, s + 26) - 0.5);
     if (dr < 4 && cover < 0.99) {
         double verge = SmoothStep(4, 0, dr) * SmoothStep(-1.5, 0.5, dr);
         c = Scale(c, 1 - 0.12 * verge);
