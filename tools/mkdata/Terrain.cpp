@@ -326,7 +326,7 @@ double TTerrain::HeightLevel(double x, double y, double* cliff) const {
 std::vector<float> TTerrain::HeightField(int x0, int y0, int w, int h) const {
     // Levels on a grid of 3-pixel cells around the rectangle, blurred a lot for the slopes
     // and a little for the cliffs, which keep their sharp steps.
-    constexpr int cell = 3, wide = 4, narrow = 2;
+    constexpr int cell = 3, wide = 3, narrow = 2;
     const int m = (wide * 3 + 2) * cell;
     const int gx0 = int(std::floor(double(x0 - m) / cell)), gy0 = int(std::floor(double(y0 - m) / cell));
     const int gw = (x0 + w + m) / cell - gx0 + 2, gh = (y0 + h + m) / cell - gy0 + 2;
@@ -471,7 +471,7 @@ TRgb TTerrain::Texture(TLook look, double x, double y) const {
         double n = Fbm(x / 60, y / 60, s + 61, 3);
         TRgb c = Mix(C(122, 128, 62), C(158, 146, 84), SmoothStep(0.35, 0.72, n));
         double scrub = Fbm(x / 16, y / 16, s + 62, 2);
-        c = Mix(c, C(88, 98, 50), SmoothStep(0.6, 0.72, scrub) * 0.7);
+        c = Mix(c, C(100, 108, 56), SmoothStep(0.62, 0.74, scrub) * 0.45);
         double h = Noise(x / 8, y / 8, s + 63);
         c = Mix(c, C(132, 104, 96), SmoothStep(0.78, 0.9, h) * 0.3);
         return Scale(c, 0.9 + 0.14 * Noise(x / 2.4, y / 2.4, s + 64));
@@ -636,7 +636,7 @@ TRgb TTerrain::Pixel(double x, double y, const float* heights, int hStride, int 
     double slope = std::sqrt(gx * gx + gy * gy);
     lit = Lerp(std::max(lit, 0.0), 1.0, cliffNear);
     double rock = SmoothStep(1.1, 2.2, slope) * (1 - cover) * (1 - cliffNear);
-    double shade = 0.45 + 0.55 * lit;
+    double shade = 0.55 + 0.45 * lit;
     if (rock > 0) {
         // A rock face: lit by where it faces, not by how steep it is, so that it reads as
         // a band of stone, bright towards the light and dark away from it.
@@ -657,7 +657,7 @@ TRgb TTerrain::Pixel(double x, double y, const float* heights, int hStride, int 
         double excess = H(sx, sy) - h0 - k * rise;
         shadow = std::max(shadow, SmoothStep(0, 3, excess));
     }
-    shade *= 1 - 0.28 * shadow * (1 - cliffNear);
+    shade *= 1 - 0.2 * shadow * (1 - cliffNear);
     if (cliffCover > 0) c = Mix(c, cliffColour, cliffCover);
     shade *= cliffShade;
     c = Scale(c, std::clamp(shade, 0.3, 1.45));
