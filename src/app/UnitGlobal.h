@@ -158,3 +158,13 @@ constexpr int32_t EdgeMarginX = 1, EdgeMarginY = 1;
 constexpr int32_t FollowTolerance = 40;
 // The map layer was drawn in full this battle frame: the whole back buffer is presented.
 inline bool FullRedraw = false;
+
+// The units' drawing, in pixels: added to a unit's position when it is drawn and when it
+// is tested against a selection rectangle; a leader's banner over the unit carrying it;
+// the ammunition bar under the strength bar; the aim point of missiles on their target;
+// how far outside the screen units are still drawn.
+constexpr int32_t UnitDrawOffsetX = 0, UnitDrawOffsetY = 0;
+constexpr int32_t BannerOffsetX = 0, BannerOffsetY = 24;
+constexpr int32_t AmmoBarOffsetX = 0, AmmoBarOffsetY = 8;
+constexpr int32_t AimOffsetX = 0, AimOffsetY = 12;
+constexpr int32_t ViewMarginX = 48, ViewMarginY = 48;

@@ -1,0 +1,490 @@
+// TActive: everything about units. The catalogue of unit, leader, weapon and armour types
+// with the general unit settings; the units of the running battle (both armies, the
+// targets, the corpses), the reserve, the shops and the army carried to the next battle;
+// the roster operations; the animation state machine, walking, and the two drawing passes.
+// One class split by topic: UnitActive.cpp (catalogue), UnitActiveArmy.cpp (instances,
+// armies, shops), UnitActiveRoster.cpp, UnitActiveMove.cpp, UnitActiveDraw.cpp.
+#pragma once
+
+#include "battlefield/UnitMap.h"
+#include "sprites/AnimationCatalogue.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MapUnitRecord;
+
+constexpr int ActiveStateCount = 11; // animation states 0..10, one group each
+constexpr int ActiveDirectionCount = 6;
+constexpr int ActiveClassCount = 5; // unit classes 0..4 (1..5 in the files)
+constexpr size_t ActiveNameLength = 32;
+
+// Animation states.
+enum : uint8_t {
+    usReady = 0,   // idle, may still act
+    usDone = 1,    // idle, no action left this turn
+    usFidget1 = 2, // fidget variants 2, 3, 4
+    usFidget2 = 3,
+    usFidget3 = 4,
+    usWalk = 5,
+    usMelee = 6,
+    usShoot = 7,
+    usStruck = 8, // struck in melee
+    usShot = 9,   // struck by a missile
+    usDeath = 10, // the last frame stays as the corpse
+};
+
+// Actions: what a unit may still do this turn.
+enum : uint8_t {
+    uaDone = 0,
+    uaFresh = 1,      // may move and attack
+    uaMoveOnly = 2,
+    uaAttackOnly = 3,
+    uaCharging = 4,   // attacks when its walk ends
+};
+
+// An effect started at a frame of an animation: EmitKind below 1 means none.
+struct ActiveEmitType {
+    int32_t EmitFrame = 0;
+    int32_t EmitKind = 0;
+    int32_t EmitX = 0, EmitY = 0; // pixels added to the position it starts from
+};
+
+// The animation data that unit types and leader types share. Arrays are 0-based: group g
+// (state g - 1) is [g - 1], direction d is [d - 1].
+struct ActiveAnimationType {
+    std::array<std::string, ActiveStateCount> SoundNames;
+    std::array<std::array<std::string, ActiveDirectionCount>, ActiveStateCount> SetNames;
+    std::array<std::array<int32_t, ActiveDirectionCount>, ActiveStateCount> Sets{};
+    std::array<std::array<ActiveEmitType, ActiveDirectionCount>, ActiveStateCount> Emits{};
+    std::array<float, ActiveDirectionCount> FidgetChance{}; // tested when Ready completes a loop
+    std::array<float, ActiveDirectionCount> WalkSpeed{};    // one hex: round(H / speed) ticks
+    std::array<ActiveEmitType, ActiveDirectionCount> MeleeHitEmits{}; // on the target
+    std::array<ActiveEmitType, ActiveDirectionCount> ShotHitEmits{};
+};
+
+struct ActiveInfoType : ActiveAnimationType {
+    std::string Name;
+    uint8_t Class = 0; // 0..4
+    int32_t Side = 0;
+    float PassValue = 0;
+    int32_t Engine = 0; // non-zero: a war engine or other non-fighting piece
+    int32_t CommandRange = 0;
+    float CommandBonus = 0;
+    int32_t EquipmentPicture = -1; // negative: no equipment screen
+    std::vector<int32_t> Weapons;  // 0-based weapon numbers, in upgrade order
+    std::vector<int32_t> Armors;   // 0-based armour numbers
+    int32_t Ammunition = 0;        // 0 or less: unlimited
+    // The record named a class, weapon or armour outside its table: it keeps its place, so
+    // the numbers of the types after it stay right, but no unit can be of this type.
+    bool Rejected = false;
+};
+
+struct ActiveLeaderInfoType : ActiveAnimationType {
+    std::string Name;
+    std::string BannerSetName;
+    int32_t BannerSet = -1; // drawn over the unit that carries the leader
+    uint8_t Class = 0;
+    int32_t Side = 0;
+    int32_t Engine = 0;
+    int32_t CommandRange = 0;
+    float CommandBonus = 0;
+    bool Rejected = false; // as for unit types
+};
+
+struct WeaponInfoType {
+    std::string Name;
+    int32_t PanelLeft = 0, PanelTop = 0, PanelRight = 0, PanelBottom = 0;
+    float Training = 0; // experience needed
+    int32_t Price = 0;
+    int32_t Spare1 = 0;
+    int32_t RangeShown = 0;
+    float Spare2 = 0;
+    float RangeBonus = 0; // hexes added to the shooting range
+    int32_t MeleeBonus = 0, ShotBonus = 0; // as the panel shows them
+    std::array<float, ActiveClassCount> MeleeAttack{}, ShotAttack{}; // by target class
+};
+
+struct ArmorInfoType {
+    std::string Name;
+    int32_t PanelLeft = 0, PanelTop = 0, PanelRight = 0, PanelBottom = 0;
+    float Training = 0;
+    int32_t Price = 0;
+    int32_t MeleeBonus = 0, ShotBonus = 0; // as the panel shows them
+    std::array<float, ActiveClassCount> MeleeDefence{}, ShotDefence{}; // by attacker class
+};
+
+// A way-point order of the computer opponent; Column and Row 0-based.
+struct ActiveTargetListType {
+    int32_t FromTurn = 0;
+    int32_t Column = 0, Row = 0;
+    int32_t Radius = 0; // hexes that count as arrived
+};
+
+// A pixel way point of a walk.
+struct ActiveWayType {
+    int32_t X = 0, Y = 0;
+    int32_t Direction = 0;
+};
+
+struct ActiveTypeListType {
+    bool IsLeader = false;
+    int32_t TypeIndex = 0; // type number - 1
+};
+
+// A 7-entry table: 0..4 by the other party's class, 5 and 6 the bounds of the random factor.
+using ActiveTableType = std::array<float, 7>;
+
+// One unit, leader or target object.
+struct ActiveDataType {
+    bool Alive = false;
+    bool Visible = false;
+    bool Drawn = false;
+    bool HitReady = true;
+    bool DeathReady = true;
+    bool IsTarget = false;
+    int32_t TargetId = -1;
+    int32_t Index = 0; // own position in its list
+    bool IsLeader = false;
+    int32_t Leader = -1;  // a unit: the leader it carries
+    int32_t Carrier = -1; // a leader: the unit that carries it
+    std::string Name;     // at most 32 characters
+    int32_t Side = 0;
+    uint8_t Action = uaDone;
+    int32_t TypeNumber = 0; // 1-based, in the leader catalogue when IsLeader
+    int32_t Column = -1, Row = -1;
+    int32_t X = 0, Y = 0; // battlefield pixels
+    int32_t DestColumn = -1, DestRow = -1;
+    bool Walking = false;
+    int32_t TargetUnit = -1;
+    int32_t TargetColumn = -1, TargetRow = -1;
+    int32_t TargetX = -1, TargetY = -1;
+    uint8_t State = usReady;
+    int32_t Direction = 1;
+    int32_t Frame = 0;
+    int32_t BannerFrame = 0;
+    uint32_t ChargeSeed = 0;
+    bool CanCharge = false;
+    float ChargeReach = 0;
+    float ChargeBonus = 0;
+    bool CarryOver = false;
+    bool CarryOverDead = false;
+    int32_t Vital = 0;
+    float Movement = 0;
+    float MovementLeft = 0;
+    int32_t MovesMade = 0;
+    int32_t Sight = 0;
+    float ShootingRange = 0;
+    float Keepsake = 0;
+    bool CanShootBack = false;
+    bool CanSupport = false;
+    float SupportFactor = 0;
+    bool AttackAfterMove = false;
+    int32_t Strength = 0;
+    int32_t MaxStrength = 0;
+    int32_t DamageShown = 0;
+    int32_t DamageRise = 0;
+    float Value = 0;
+    ActiveTableType MeleeAttack{}, ShotAttack{}, MeleeDefence{}, ShotDefence{};
+    float Experience = 0;
+    float TurnStartExperience = 0;
+    float Morale = 0;
+    float TurnStartMorale = 0;
+    float BaseMorale = 0;
+    float Readiness = 0;
+    int32_t AttacksPerTurn = 0;
+    int32_t AttacksMade = 0;
+    float Price = 0;
+    float LeaderChargeBonus = 0;
+    ActiveTableType LeaderMeleeAttack{}, LeaderShotAttack{}, LeaderMeleeDefence{}, LeaderShotDefence{};
+    float LeaderBonus = 0;
+    float LeaderCommand = 0;
+    int32_t WayIndex = -1;
+    int32_t OrderWord = 0;
+    bool Moved = false;
+    bool Fought = false;
+    bool Supported = false;
+    bool GroupSelected = false;
+    bool OrderDone = false;
+    bool Trained = false;
+    // The rectangle of the frame last drawn, in battlefield pixels (mouse picking, and
+    // the area a partial redraw repaints when the unit has moved).
+    int32_t ScreenLeft = 0, ScreenTop = 0, ScreenRight = 0, ScreenBottom = 0;
+    int32_t WeaponSlot = 0;
+    int32_t ArmorSlot = 0;
+    int32_t Ammo = 0;
+    bool Resupplied = false;
+    bool Reinforced = false;
+    std::vector<ActiveTargetListType> Orders;
+    std::vector<ActiveWayType> Way;
+};
+
+struct ShopDataType {
+    int32_t ShopId = 0;
+    int32_t Column = 0, Row = 0; // 0-based
+    std::string Name;
+    std::vector<ActiveDataType> Units; // on offer; they stay offered after a purchase
+};
+
+// One offer of the battle panel's equipment box.
+struct EquipmentRegion {
+    int32_t WeaponIndex = -1; // index in the type's weapon list, -1 for an armour
+    int32_t ArmorIndex = -1;
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int32_t Cost = 0;
+    float Level = 0; // experience needed
+    int32_t Bonus1 = 0, Bonus2 = 0;
+    int32_t RangeBonus = 0;
+    bool Owned = false;
+    bool Offered = false;
+};
+using RegionInfoType = std::vector<EquipmentRegion>;
+
+// A frame rectangle, bounds included; empty when Right < Left or Bottom < Top.
+struct ActiveRectType {
+    int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
+    bool Empty() const { return Right < Left || Bottom < Top; }
+    bool operator==(const ActiveRectType&) const = default;
+};
+
+// One step of the units' drawing pass: a unit to draw, and the rectangle (battlefield
+// pixels) repainted before it when it opens a group of a partial redraw.
+struct ActiveDrawStepType {
+    int32_t Unit = -1;
+    bool OpensGroup = false;
+    bool Clipped = false; // drawn only inside GroupRect (partial redraw)
+    ActiveRectType GroupRect;
+};
+
+// The number conversions of the catalogue: the standard decimal conversion that takes
+// what it read before the first bad character (an empty field gives 0). Integers accept
+// a sign and "$" or "0x" for hexadecimal; a digit that would pass 32 bits counts as bad.
+// Reals are decimal with an optional exponent; a value beyond the single range gives 0.
+int32_t ValInt(const std::string& Text);
+float ValSingle(const std::string& Text);
+
+// The English unit name for one of the twelve Polish type words (code page 1250), else
+// the text trimmed.
+std::string TranslateUnitName(const std::string& Text);
+
+class TActive {
+public:
+    // ---- The catalogue (UnitActive.cpp) ----
+    // Reads "[ACTIVE]" with "[LEADER]", "[WEAPON]", "[ARMOR]" from the battle file when it
+    // has one, else from "Active.dat" in DatFolder; resets the battle part. A record that
+    // names a class, weapon or armour outside its table is rejected with a line in the
+    // error log. Raises EInOutError when the file cannot be read.
+    void LoadActive(const std::string& FileName);
+
+    const ActiveInfoType* FindUnitType(int32_t TypeNumber) const;     // 1-based; null when none
+    const ActiveLeaderInfoType* FindLeaderType(int32_t TypeNumber) const;
+    const ActiveAnimationType* AnimationOf(const ActiveDataType& Rec) const;
+    const ActiveInfoType* UnitTypeOf(const ActiveDataType& Rec) const; // null for a leader
+    int32_t TypeSide(const ActiveDataType& Rec) const;                  // 0 for an unknown type
+    // Weapon and armour slots for an experience: the last entry whose Training is not
+    // above it, 0 when none qualifies.
+    int32_t ChooseWeaponSlot(const ActiveInfoType& Type, float Experience) const;
+    int32_t ChooseArmorSlot(const ActiveInfoType& Type, float Experience) const;
+    const WeaponInfoType* CurrentWeapon(const ActiveDataType& Rec) const; // null when none
+    const ArmorInfoType* CurrentArmor(const ActiveDataType& Rec) const;
+
+    uint8_t GetUnitClass(int32_t Unit) const;
+    float GetUnitPassValue(int32_t Unit) const;
+    int32_t GetUnitEngine(int32_t Unit) const;
+    bool IsUnitEngine(int32_t Unit) const;
+    int32_t GetUnitCommandRange(int32_t Unit) const;
+    int32_t GetTypeAmmo(int32_t Unit) const;
+    int32_t GetWeaponMeleeBonus(int32_t Unit) const;
+    int32_t GetWeaponShotBonus(int32_t Unit) const;
+    float GetUnitWeaponRangeBonus(int32_t Unit) const;
+    int32_t GetArmorMeleeBonus(int32_t Unit) const;
+    int32_t GetArmorShotBonus(int32_t Unit) const;
+
+    // ---- Instances, armies and shops (UnitActiveArmy.cpp) ----
+    // Builds Units, Reserve and Shops from the map file (UserFolder for a user battle,
+    // else MapFolder). A record whose type is not in the catalogue is skipped with a line
+    // in the error log. Raises EInOutError (EMapFileError for a file that cannot be a map
+    // file) and then changes nothing.
+    void LoadBattleUnits(const std::string& FileName);
+    void DeployReserveUnit(int32_t ReserveIndex, int32_t Column, int32_t Row);
+    void BuyShopUnit(int32_t ShopUnitIndex, int32_t Column, int32_t Row);
+    // The new target object's index in Units; -1 (and a line in the error log) for a type
+    // outside the catalogue.
+    int32_t AddTarget(int32_t Column, int32_t Row, int32_t TargetId, int32_t Strength, int32_t TypeNumber);
+    void SetVitalUnitAt(int32_t Column, int32_t Row, int32_t Value);
+
+    int32_t GetShopUnitCount() const;
+    void GetShopUnit(int32_t Index, ActiveDataType& Rec) const;
+    int32_t GetShopUnitPrice(int32_t Index) const;
+    void GetShopTypeList(std::vector<ActiveTypeListType>& List) const;
+    void SelectShopById(int32_t ShopId);
+    void SetCurrentShop(int32_t Index) { CurrentShop = Index; }
+    int32_t GetCurrentShop() const { return CurrentShop; }
+    int32_t GetReserveCount() const { return int32_t(Reserve.size()); }
+    void GetReserveUnit(int32_t Index, ActiveDataType& Rec) const;
+    void GetReserveUnitName(int32_t Index, std::string& Text) const;
+    void GetReserveTypeList(std::vector<ActiveTypeListType>& List) const;
+
+    // ---- Roster operations (UnitActiveRoster.cpp) ----
+    int32_t GetUnitCount() const { return int32_t(Units.size()); }
+    void GetUnit(int32_t Unit, ActiveDataType& Rec) const; // a default record for a bad index
+    void PutUnit(int32_t Unit, const ActiveDataType& Rec); // nothing for a bad index
+    bool IsUnitAlive(int32_t Unit) const;
+    int32_t GetUnitX(int32_t Unit) const;
+    int32_t GetUnitY(int32_t Unit) const;
+    int32_t GetUnitColumn(int32_t Unit) const;
+    int32_t GetUnitRow(int32_t Unit) const;
+    int32_t GetUnitSide(int32_t Unit) const;
+    bool IsUnitLeader(int32_t Unit) const;
+    bool IsUnitWalking(int32_t Unit) const;
+    int32_t GetUnitStrength(int32_t Unit) const;
+    void SetUnitStrength(int32_t Unit, int32_t Value);
+    int32_t GetUnitAmmo(int32_t Unit) const;
+    void SetUnitAmmo(int32_t Unit, int32_t Value);
+    float GetUnitExperience(int32_t Unit) const;
+    void SetUnitExperience(int32_t Unit, float Value);
+    void GetUnitName(int32_t Unit, std::string& Text) const;
+    void SetUnitName(int32_t Unit, const std::string& Text);
+    void SetUnitWeapon(int32_t Unit, int32_t Slot);
+    void SetUnitArmor(int32_t Unit, int32_t Slot);
+    void SetUnitAction(int32_t Unit, uint8_t Action);
+    void SetUnitMark(int32_t Unit, bool Value);
+    int32_t GetUnitOrder(int32_t Unit) const;
+    void SetUnitOrder(int32_t Unit, int32_t Value);
+    void SelectUnit(int32_t Unit);
+    void DeselectUnit() { SelectedUnit = -1; }
+    int32_t CountAliveUnits() const;
+    void ClearRedrawMarks();
+    void SetDamageNumbers() { DamageNumbersOn = true; }
+    void ClearDamageNumbers() { DamageNumbersOn = false; }
+    void SetShowStrengthBars(bool Value) { ShowStrengthBars = Value; }
+    bool GetShowStrengthBars() const { return ShowStrengthBars; }
+    void SetMovesRunning(bool Value) { MovesRunning = Value; }
+    void SetChargesRunning(bool Value) { ChargesRunning = Value; }
+    void ClearLastTarget(int32_t Unit);
+
+    void ResetTurnFlags();
+    void ResetMorale();
+    void ResetMovement();
+    void StartUnitTurn(int32_t Unit);
+    void KillUnit(int32_t Unit);
+    void DismissUnit(int32_t Unit);
+    void UpdateVisibility();
+    int32_t FindNextMovableUnit(int32_t After);
+    int32_t FindNextShooterUnit(int32_t After);
+    bool CanUnitMove(int32_t Unit);
+    bool CanUnitShoot(int32_t Unit);
+    void SelectUnitsInRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, uint8_t Mode);
+    void SelectUnitInGroup(int32_t Unit, uint8_t Mode);
+    void ClearGroupSelection();
+    int32_t CountGroupSelection() const;
+    void ShowUnitEquipment(int32_t Unit);
+
+    // ---- Movement and animation (UnitActiveMove.cpp) ----
+    void SetUnitState(int32_t Unit, uint8_t NewState);
+    void EmitShotEffect(int32_t Unit);
+    void UpdateUnits();
+    void MoveUnit(int32_t Unit, int32_t Column, int32_t Row, bool Charge);
+    void MoveUnitNear(int32_t Unit, int32_t& Column, int32_t& Row);
+    void UndoUnitMove(int32_t Unit, int32_t Column, int32_t Row, float MovementLeft);
+    void FinishUnitMove(int32_t Unit);
+    void StopUnit(int32_t Unit);
+    void ShowUnitDestination(int32_t Unit, uint8_t Mark);
+    void PreloadWalkSprites(int32_t Unit);
+    void StartHitAnimationAt(int32_t Column, int32_t Row);
+    void StartDeathAnimationAt(int32_t Column, int32_t Row);
+    bool AnyUnitInState(uint8_t State) const;
+    void GetUnitFrameInfo(int32_t Unit, FrameInfo& Info) const; // nothing for a bad index
+    // The sprite set of a unit for a state and direction; -1 when there is none.
+    int32_t UnitSet(const ActiveDataType& Rec, int32_t State, int32_t Direction) const;
+    int32_t HighFrame(const ActiveDataType& Rec, int32_t State, int32_t Direction) const;
+    // The pixel way points of a hex path from a unit's hex with the Walk set and pace of
+    // its current direction: round(H / WalkSpeed) points per hex (round(H) for a pace of
+    // 0), at least 1 and at most MaxWayPointsPerHex.
+    std::vector<ActiveWayType> BuildWayPoints(const ActiveDataType& Rec, const MapWayType& Path) const;
+    static constexpr int32_t MaxWayPointsPerHex = 1000;
+
+    // ---- Drawing (UnitActiveDraw.cpp) ----
+    // The frame rectangle of a unit at its position, battlefield pixels.
+    ActiveRectType FrameRect(const ActiveDataType& Rec) const;
+    bool IsDrawable(const ActiveDataType& Rec) const;
+    // The painter's key: corpses before every living unit, then row by row.
+    int64_t DrawKey(const ActiveDataType& Rec) const;
+    // What DrawUnits draws, in order: with Full every drawable unit; otherwise the groups
+    // of the partial redraw.
+    std::vector<ActiveDrawStepType> PlanUnitDrawing(bool Full) const;
+    void DrawUnits();
+    void DrawUnitLabels();
+
+    // ---- Fields ----
+    std::vector<ActiveInfoType> UnitTypes;
+    std::vector<ActiveLeaderInfoType> LeaderTypes;
+    std::vector<WeaponInfoType> Weapons;
+    std::vector<ArmorInfoType> Armors;
+
+    // General settings: line A (sprite sets with their names) and line B.
+    std::string GroupMarkerSetName;
+    int32_t GroupMarkerSet = -1;
+    int32_t GroupMarkerFrame = 0;
+    std::string OwnDamageFontName, OtherDamageFontName;
+    int32_t OwnDamageFont = -1, OtherDamageFont = -1;
+    int32_t DamageRiseStep = 0; // pixels a tick
+    int32_t DamageShowTime = 0; // rise in pixels after which a number disappears
+    std::string OwnStrengthBarName, OtherStrengthBarName, OwnDoneStrengthBarName,
+        OtherDoneStrengthBarName, AmmoBarName;
+    int32_t OwnStrengthBar = -1, OtherStrengthBar = -1, OwnDoneStrengthBar = -1,
+            OtherDoneStrengthBar = -1, AmmoBar = -1;
+    int32_t BarFrames = 0; // highest frame of OwnStrengthBar
+    float ExperiencePerFight = 0, ExperienceMaxGain = 0, MoraleLossFactor = 0, MoraleSwingMax = 0,
+          ReadinessStep = 0, ReadinessMax = 0;
+    int32_t HealPerTurn = 0;
+    float HealLimitPercent = 0;
+
+    // The battle.
+    std::vector<ActiveDataType> Units;
+    std::vector<ActiveDataType> Reserve;
+    std::vector<ShopDataType> Shops;
+    std::vector<ActiveDataType> CarriedArmy;
+    int32_t SelectedUnit = -1;
+    int32_t CurrentShop = -1;
+    float TopUnitValue = 0;
+    bool ShowStrengthBars = true;
+    bool DamageNumbersOn = false;
+    bool MovesRunning = true;
+    bool ChargesRunning = false;
+
+    bool ValidUnit(int32_t Unit) const { return Unit >= 0 && size_t(Unit) < Units.size(); }
+
+private:
+    // UnitActive.cpp
+    void ReadAnimationLines(ActiveAnimationType& Anim);
+    void ValidateTypes(const std::string& FileName);
+
+    // UnitActiveArmy.cpp
+    ActiveDataType MakeInstance(const MapUnitRecord& R, bool Leader) const;
+    void PlaceOnHex(int32_t Unit, int32_t Column, int32_t Row);
+
+    // UnitActiveMove.cpp
+    enum class StepResult { Continue, SkipEffect, EndUpdate };
+    StepResult StepUnit(int32_t Unit);
+    StepResult EndFightAnimation(int32_t Unit);
+    StepResult EndDeath(int32_t Unit);
+    void Arrive(int32_t Unit);
+    void StartWalk(int32_t Unit, const std::vector<ActiveWayType>& Way, bool Charge, bool Near);
+    void StartEmit(int32_t Unit, const ActiveEmitType& E, bool OwnHexWithoutTarget);
+    void PlayStateSound(int32_t Unit);
+
+public:
+    // Helpers shared by the parts of the class.
+    bool IsCarriedLeader(const ActiveDataType& Rec) const { return Rec.IsLeader && Rec.Carrier >= 0; }
+    // The hex a unit holds on the map: its destination while it walks.
+    void MapHexOf(const ActiveDataType& Rec, int32_t& Column, int32_t& Row) const;
+    // The hex under the unit's pixel position is seen by the local side.
+    bool PositionSeen(const ActiveDataType& Rec) const;
+    void SetCentre(ActiveDataType& Rec) const; // X, Y := its hex centre
+    void RedrawAll();                          // ground, map and every unit drawn again
+};
+
+extern TActive Active;

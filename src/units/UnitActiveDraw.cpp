@@ -1,0 +1,185 @@
+// TActive's drawing: the units in painter's order (all of them when the ground was drawn
+// in full, else only the groups around the units that changed, over their repainted
+// ground), and the labels over them: damage numbers, strength and ammunition bars.
+#include "units/UnitActive.h"
+
+#include "app/UnitGlobal.h"
+#include "battlefield/UnitGround.h"
+#include "battlefield/UnitMap.h"
+#include "data/UnitUtils.h"
+#include "sprites/UnitPhoto.h"
+#include "units/UnitActiveHooks.h"
+#include "units/UnitActiveLocal.h"
+
+#include <algorithm>
+
+using namespace active_local;
+
+namespace {
+
+bool Overlap(const ActiveRectType& a, const ActiveRectType& b) {
+    return !a.Empty() && !b.Empty() && a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom &&
+           b.Top <= a.Bottom;
+}
+
+ActiveRectType Union(const ActiveRectType& a, const ActiveRectType& b) {
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
+}
+
+// A battlefield rectangle on the screen; empty when none of it is on the screen.
+ActiveRectType OnScreen(const ActiveRectType& r) {
+    const int64_t left = int64_t(r.Left) - Ground.ScrollX, top = int64_t(r.Top) - Ground.ScrollY;
+    const int64_t right = int64_t(r.Right) - Ground.ScrollX, bottom = int64_t(r.Bottom) - Ground.ScrollY;
+    if (r.Empty() || right < 0 || bottom < 0 || left >= Photo.ScreenWidth || top >= Photo.ScreenHeight) return {};
+    return {Saturate(left), Saturate(top), Saturate(right), Saturate(bottom)};
+}
+
+int32_t ScreenX(int64_t X) { return Saturate(X - Ground.ScrollX); }
+int32_t ScreenY(int64_t Y) { return Saturate(Y - Ground.ScrollY); }
+
+bool InView(const ActiveDataType& u, int32_t MarginX, int32_t MarginY) {
+    const int64_t left = int64_t(Ground.ScrollX) - MarginX, top = int64_t(Ground.ScrollY) - MarginY;
+    const int64_t right = int64_t(Ground.ScrollX) + Photo.ScreenWidth - 1 + MarginX;
+    const int64_t bottom = int64_t(Ground.ScrollY) + Photo.ScreenHeight - 1 + MarginY;
+    return u.X >= left && u.X <= right && u.Y >= top && u.Y <= bottom;
+}
+
+} // namespace
+
+// ---- The painter's order ----
+
+ActiveRectType TActive::FrameRect(const ActiveDataType& Rec) const {
+    const FrameInfo f = Photo.GetFrameInfo(UnitSet(Rec, Rec.State, Rec.Direction), Rec.Frame);
+    if (f.Width < 1 || f.Height < 1) return {};
+    const int64_t left = int64_t(Rec.X) + UnitDrawOffsetX - f.HotX, top = int64_t(Rec.Y) + UnitDrawOffsetY - f.HotY;
+    return {Saturate(left), Saturate(top), Saturate(left + f.Width - 1), Saturate(top + f.Height - 1)};
+}
+
+bool TActive::IsDrawable(const ActiveDataType& Rec) const {
+    // A leader riding with a unit shows as the unit's banner.
+    if (!Rec.Visible || IsCarriedLeader(Rec) || !InView(Rec, ViewMarginX, ViewMarginY)) return false;
+    const bool hidden = Rec.Side != LocalSide && Rec.Strength > 0 && SightLimited && !GroundShowAll() && !PositionSeen(Rec);
+    return !hidden;
+}
+
+int64_t TActive::DrawKey(const ActiveDataType& Rec) const {
+    // The ground's width in pixels is the row stride; corpses lie a whole ground higher.
+    const int64_t stride = int64_t(Ground.TilesX) * TileWidth;
+    const int64_t y = Rec.Alive ? int64_t(Rec.Y) : int64_t(Rec.Y) - int64_t(Ground.TilesY) * TileHeight;
+    return Rec.X + y * stride;
+}
+
+std::vector<ActiveDrawStepType> TActive::PlanUnitDrawing(bool Full) const {
+    std::vector<int32_t> drawable;
+    for (int32_t i = 0; i < GetUnitCount(); ++i)
+        if (IsDrawable(Units[size_t(i)])) drawable.push_back(i);
+    const auto byKey = [this](int32_t a, int32_t b) { return DrawKey(Units[size_t(a)]) < DrawKey(Units[size_t(b)]); };
+
+    std::vector<ActiveDrawStepType> plan;
+    if (Full) {
+        std::stable_sort(drawable.begin(), drawable.end(), byKey);
+        for (int32_t i : drawable) plan.push_back({i, false, false, {}});
+        return plan;
+    }
+    // One group for every unit that changed: its rectangle, and the units over it. The
+    // rectangle also covers where the unit was drawn last, so a unit that moved leaves no
+    // picture of itself behind.
+    for (int32_t i : drawable) {
+        const ActiveDataType& u = Units[size_t(i)];
+        if (u.Drawn) continue;
+        const ActiveRectType rect = Union(FrameRect(u), {u.ScreenLeft, u.ScreenTop, u.ScreenRight, u.ScreenBottom});
+        std::vector<int32_t> members{i};
+        for (int32_t j : drawable)
+            if (j != i && Overlap(FrameRect(Units[size_t(j)]), rect)) members.push_back(j);
+        std::stable_sort(members.begin(), members.end(), byKey);
+        for (size_t k = 0; k < members.size(); ++k) plan.push_back({members[k], k == 0, true, rect});
+    }
+    return plan;
+}
+
+void TActive::DrawUnits() {
+    const std::vector<ActiveDrawStepType> plan = PlanUnitDrawing(Ground.RedrawnThisFrame);
+    const uint8_t mode = Settings.UnitAlpha ? dmMasked : dmKeyed;
+    for (const ActiveDrawStepType& step : plan) {
+        const ActiveRectType clip = step.Clipped ? OnScreen(step.GroupRect) : ActiveRectType{};
+        if (step.Clipped && clip.Empty()) {
+            Units[size_t(step.Unit)].Drawn = true; // nothing of the group is on the screen
+            continue;
+        }
+        if (step.OpensGroup) {
+            GroundRepaintRect(clip.Left, clip.Top, clip.Right, clip.Bottom);
+            Map.DrawMapMarksIn(clip.Left, clip.Top, clip.Right, clip.Bottom);
+        }
+        if (step.Clipped) Photo.SetClip(clip.Left, clip.Top, clip.Right, clip.Bottom);
+
+        ActiveDataType& u = Units[size_t(step.Unit)];
+        const ActiveRectType rect = FrameRect(u);
+        if (rect.Empty()) {
+            u.ScreenLeft = u.ScreenRight = u.X;
+            u.ScreenTop = u.ScreenBottom = u.Y;
+        } else {
+            u.ScreenLeft = rect.Left, u.ScreenTop = rect.Top, u.ScreenRight = rect.Right, u.ScreenBottom = rect.Bottom;
+        }
+        const int32_t x = ScreenX(int64_t(u.X) + UnitDrawOffsetX), y = ScreenY(int64_t(u.Y) + UnitDrawOffsetY);
+        const int32_t column = Map.PixelToColumn(u.X, u.Y), row = Map.PixelToRow(u.Y);
+        // Units over a flagged terrain class (water, high grass) show every other column.
+        const bool halved = Map.GetHexClass(column, row).Flag;
+        if (u.GroupSelected) {
+            if (halved) Photo.SetHalfDraw(GroupMarkerSet, true);
+            Photo.DrawFrame(x, y, true, mode, GroupMarkerSet, GroupMarkerFrame);
+            if (halved) Photo.SetHalfDraw(GroupMarkerSet, false);
+        }
+        const int32_t set = UnitSet(u, u.State, u.Direction);
+        if (halved) Photo.SetHalfDraw(set, true);
+        Photo.DrawFrame(x, y, true, mode, set, u.Frame);
+        if (halved) Photo.SetHalfDraw(set, false);
+        if (!u.IsLeader && ValidUnit(u.Leader)) {
+            const ActiveDataType& l = Units[size_t(u.Leader)];
+            const ActiveLeaderInfoType* lt = FindLeaderType(l.TypeNumber);
+            Photo.DrawFrame(Saturate(int64_t(x) + BannerOffsetX), Saturate(int64_t(y) + BannerOffsetY), true, mode,
+                            lt ? lt->BannerSet : -1, l.BannerFrame);
+        }
+        if (!halved) Ground.DrawSceneryAfter(column, row);
+        Units[size_t(step.Unit)].Drawn = true;
+        if (step.Clipped) Photo.ResetClip();
+    }
+}
+
+// ---- Labels ----
+
+void TActive::DrawUnitLabels() {
+    for (int32_t i = 0; i < GetUnitCount(); ++i) {
+        const ActiveDataType& u = Units[size_t(i)];
+        if (!u.Visible || !InView(u, 0, 0)) continue;
+        const bool local = SideKind(u.Side) == 1;
+        if (u.Strength > 0 && !local && !IsUnitEngine(i) && SightLimited && !PositionSeen(u)) continue; // the fog
+        const int32_t x = ScreenX(int64_t(u.X) + UnitDrawOffsetX), y = ScreenY(int64_t(u.Y) + UnitDrawOffsetY);
+
+        // 1. The losses of the last blow, rising.
+        if (DamageNumbersOn && u.DamageShown > 0 && (u.State <= usFidget3 || !u.Alive)) {
+            const std::string text = std::to_string(-int64_t(u.DamageShown));
+            DrawText(text, local ? OwnDamageFont : OtherDamageFont, x, 1, int32_t(text.size()),
+                     Saturate(int64_t(y) - u.DamageRise));
+        }
+        // 2. The bars of strength and, for the local player's shooters, ammunition.
+        if (!ShowStrengthBars || u.IsLeader || !u.Alive) continue;
+        const auto barFrame = [this](int64_t have, int64_t full) {
+            // A strength raised above its start shows a full bar, not a frame past the last.
+            return full > 0 ? int32_t(std::clamp<int64_t>(int64_t(BarFrames) * have / full, 0, BarFrames)) : 0;
+        };
+        const bool done = u.State == usDone || u.IsTarget;
+        const int32_t bar = local ? (done ? OwnDoneStrengthBar : OwnStrengthBar)
+                                  : (done ? OtherDoneStrengthBar : OtherStrengthBar);
+        const int32_t frame = barFrame(u.Strength, u.MaxStrength);
+        Photo.DrawFrame(x, y, true, dmMasked, bar, frame);
+        const int32_t ammunition = GetTypeAmmo(i);
+        if (ammunition >= 1 && local) {
+            const FrameInfo f = Photo.GetFrameInfo(bar, frame);
+            Photo.DrawFrame(Saturate(int64_t(x) + AmmoBarOffsetX),
+                            Saturate(int64_t(y) + AmmoBarOffsetY + (int64_t(f.Height) - f.HotY) + 1), true, dmMasked,
+                            AmmoBar, barFrame(u.Ammo, ammunition));
+        }
+    }
+}
