@@ -12,6 +12,7 @@
 #include "data/UnitUtils.h"
 #include "media/UnitSound.h"
 #include "platform/Application.h"
+#include "units/UnitActive.h"
 
 #include <algorithm>
 
@@ -138,8 +139,7 @@ bool TMap::EnemyAdjacent(int32_t Column, int32_t Row) const {
         if (!h) continue;
         for (int32_t occupant : {h->Unit, h->Leader}) {
             if (occupant < 0) continue;
-            // Hook (UnitActive): if (GetUnitSide(occupant) != CurrentSide &&
-            //                        GetUnitStrength(occupant) > 0) return true;
+            if (Active.GetUnitSide(occupant) != CurrentSide && Active.GetUnitStrength(occupant) > 0) return true;
         }
     }
     return false;
@@ -252,16 +252,13 @@ void TMap::SetShowSight(bool Value) {
 
 void TMap::CreateTargets() {
     for (size_t i = 0; i < Targets.size(); ++i) {
-        // Hook (UnitActive): Targets[i].Unit = Active.AddTarget(Targets[i].Column,
-        //     Targets[i].Row, int32_t(i), Targets[i].MaxStrength, Targets[i].TypeIndex);
+        Targets[i].Unit = Active.AddTarget(Targets[i].Column, Targets[i].Row, int32_t(i), Targets[i].MaxStrength,
+                                           Targets[i].TypeIndex);
     }
 }
 
 void TMap::CreateVitalHexes() {
-    for (const MapVitalType& v : VitalHexes) {
-        (void)v;
-        // Hook (UnitActive): Active.SetVitalUnitAt(v.Column, v.Row, v.Value);
-    }
+    for (const MapVitalType& v : VitalHexes) Active.SetVitalUnitAt(v.Column, v.Row, v.Value);
 }
 
 void TMap::TargetFallen(int32_t TargetIndex) {
@@ -281,9 +278,7 @@ void TMap::TargetFallen(int32_t TargetIndex) {
             MapHexType* h = HexAt(c, r);
             if (!h || i < 0 || size_t(i) >= t.Patch.size()) continue;
             uint8_t v = t.Patch[size_t(i)];
-            if (v >= 128 && h->Unit >= 0) {
-                // Hook (UnitActive): Active.KillUnit(h->Unit);
-            }
+            if (v >= 128 && h->Unit >= 0) Active.KillUnit(h->Unit);
             h->Exits = v & 63;
         }
     // Negative numbers name no scenery and are ignored.
@@ -347,7 +342,7 @@ void TMap::MapTick() {
                 BriefingDone = true;
                 StartBriefing(); // loads the battle's bank
                 if (NetGameRunning || GameState != gsBattle) {
-                    // Hook (UnitActive): Active.SelectShopById(CurrentSide);
+                    Active.SelectShopById(CurrentSide);
                 } else if (!BattleRunning) {
                     // Hook (UnitControl): Control.NextTurn();
                 }
@@ -368,8 +363,7 @@ void TMap::MapTick() {
     // 4. A target's damage picture follows its unit's strength.
     for (MapTargetType& t : Targets) {
         if (t.Unit < 0) continue;
-        int32_t strength = t.Strength;
-        // Hook (UnitActive): strength = Active.GetUnitStrength(t.Unit);
+        const int32_t strength = Active.GetUnitStrength(t.Unit);
         if (strength != t.Strength) {
             t.Strength = strength;
             RedrawMap = true;
