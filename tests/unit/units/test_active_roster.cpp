@@ -1,0 +1,350 @@
+// The roster operations: checked queries and setters, the resets of a change of turn,
+// killing and dismissing with the leaders involved, the local side's sight, the search for
+// the next unit that can act, and the group selection.
+#include "UnitsFixture.h"
+
+namespace {
+
+constexpr std::array<int, 11> TypeFrames{4, 2, 3, 3, 3, 9, 5, 5, 3, 3, 4};
+
+class Roster : public UnitsTest {
+protected:
+    void SetUp() override {
+        UnitsTest::SetUp();
+        KnowTypeSets("inf", TypeFrames);
+        KnowTypeSets("lord", TypeFrames);
+        TTypeSpec inf, engine, lord;
+        engine.Engine = 1;
+        lord.Sets = "lord";
+        LoadCatalogue(CatalogueText({inf, engine}, {lord}));
+    }
+    ActiveDataType& U(int32_t i) { return Active.Units[size_t(i)]; }
+};
+
+TEST_F(Roster, QueriesOfAnIndexOutsideTheListAnswerTheirDefaults) {
+    const int32_t a = PlaceUnit(1, 3, 4, 2);
+    U(a).Ammo = 6;
+    EXPECT_TRUE(Active.IsUnitAlive(a));
+    EXPECT_EQ(Active.GetUnitX(a), Map.HexCentreX(3, 4));
+    EXPECT_EQ(Active.GetUnitColumn(a), 3);
+    EXPECT_EQ(Active.GetUnitRow(a), 4);
+    EXPECT_EQ(Active.GetUnitSide(a), 2);
+    EXPECT_EQ(Active.GetUnitStrength(a), 50);
+    EXPECT_EQ(Active.GetUnitAmmo(a), 6);
+    for (int32_t bad : {-1, 1, 99}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(Active.IsUnitAlive(bad));
+        EXPECT_EQ(Active.GetUnitX(bad), -1);
+        EXPECT_EQ(Active.GetUnitY(bad), -1);
+        EXPECT_EQ(Active.GetUnitColumn(bad), -1);
+        EXPECT_EQ(Active.GetUnitRow(bad), -1);
+        EXPECT_EQ(Active.GetUnitSide(bad), -1);
+        EXPECT_FALSE(Active.IsUnitLeader(bad));
+        EXPECT_FALSE(Active.IsUnitWalking(bad));
+        EXPECT_EQ(Active.GetUnitStrength(bad), -1);
+        EXPECT_EQ(Active.GetUnitAmmo(bad), 0);
+        std::string name = "x";
+        Active.GetUnitName(bad, name);
+        EXPECT_EQ(name, "");
+        // Setters of a bad index change nothing and reach nothing.
+        Active.SetUnitStrength(bad, 5);
+        Active.SetUnitAmmo(bad, 5);
+        Active.SetUnitName(bad, "n");
+        Active.SetUnitWeapon(bad, 1);
+        Active.SetUnitAction(bad, uaDone);
+        Active.SelectUnit(bad);
+        Active.ClearLastTarget(bad);
+        Active.KillUnit(bad);
+        Active.DismissUnit(bad);
+        Active.StartUnitTurn(bad);
+        Active.SetUnitExperience(bad, 1);
+        ActiveDataType rec;
+        rec.Strength = 9;
+        Active.PutUnit(bad, rec);
+        Active.GetUnit(bad, rec);
+        EXPECT_EQ(rec.Strength, 0);
+    }
+    EXPECT_EQ(Active.GetUnitCount(), 1);
+    EXPECT_EQ(Active.SelectedUnit, -1);
+}
+
+TEST_F(Roster, OnlyARaiseOfStrengthOrAmmunitionCountsAsReinforcedOrResupplied) {
+    const int32_t a = PlaceUnit(1, 2, 2);
+    U(a).Ammo = 10;
+    struct TCase {
+        int32_t Value;
+        bool Raised;
+    };
+    for (const TCase& c : {TCase{40, false}, TCase{40, false}, TCase{45, true}}) {
+        U(a).Reinforced = U(a).Resupplied = false;
+        const int32_t strength = c.Value, ammo = c.Value - 35; // 5, 5, 10
+        Active.SetUnitStrength(a, strength);
+        Active.SetUnitAmmo(a, ammo);
+        EXPECT_EQ(U(a).Strength, strength);
+        EXPECT_EQ(U(a).Ammo, ammo);
+        EXPECT_EQ(U(a).Reinforced, c.Raised);
+        EXPECT_EQ(U(a).Resupplied, c.Raised);
+    }
+    Active.SetUnitName(a, std::string(40, 'n'));
+    EXPECT_EQ(U(a).Name, std::string(32, 'n'));
+    Active.SetUnitExperience(a, 0.25f);
+    EXPECT_TRUE(U(a).Trained);
+    EXPECT_FLOAT_EQ(Active.GetUnitExperience(a), 0.25f);
+    U(a).Orders = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    Active.ClearLastTarget(a);
+    EXPECT_EQ(U(a).Orders[0].Column, 2);
+    EXPECT_EQ((std::array<int32_t, 4>{U(a).Orders[1].FromTurn, U(a).Orders[1].Column, U(a).Orders[1].Row, U(a).Orders[1].Radius}),
+              (std::array<int32_t, 4>{5, -1, -1, -1}));
+    U(a).Orders.clear();
+    Active.ClearLastTarget(a); // no orders: nothing
+}
+
+TEST_F(Roster, TheChangeOfTurnResetsTheFlagsMoraleAndMovement) {
+    const int32_t a = PlaceUnit(1, 2, 2), b = PlaceUnit(1, 3, 3);
+    for (int32_t i : {a, b}) {
+        U(i).Moved = U(i).Fought = U(i).Supported = U(i).Drawn = U(i).Trained = true;
+        U(i).AttacksMade = 2;
+        U(i).MovementLeft = 0;
+        U(i).MovesMade = 3;
+        U(i).Morale = 0.4f;
+        U(i).Experience = 0.6f;
+    }
+    Active.ResetTurnFlags();
+    EXPECT_FALSE(U(a).Moved || U(a).Fought || U(a).Supported || U(a).Drawn);
+    EXPECT_EQ(U(a).AttacksMade, 0);
+    EXPECT_TRUE(U(a).Trained); // kept outside network battles
+    NetGameRunning = true;
+    Active.ResetTurnFlags();
+    EXPECT_FALSE(U(b).Trained);
+    Active.ResetMorale();
+    EXPECT_FLOAT_EQ(U(b).TurnStartMorale, 0.4f);
+    EXPECT_FLOAT_EQ(U(b).TurnStartExperience, 0.6f);
+    Active.ResetMovement();
+    EXPECT_FLOAT_EQ(U(b).MovementLeft, 4.0f);
+    EXPECT_EQ(U(b).MovesMade, 0);
+}
+
+TEST_F(Roster, AUnitStartingItsTurnStandsOnItsDestinationAndALeaderMountsItsHexsUnit) {
+    const int32_t a = PlaceUnit(1, 2, 2);
+    const int32_t l = PlaceUnit(1, 4, 4, 1, true);
+    const int32_t dead = PlaceUnit(1, 5, 5);
+    U(a).Action = uaDone;
+    U(a).State = usDone;
+    U(a).Frame = 1;
+    U(a).Walking = true;
+    U(a).DestColumn = 4;
+    U(a).DestRow = 4;
+    U(a).AttacksMade = 1;
+    Map.SetHexUnit(4, 4, a);
+    U(dead).Strength = 0;
+    U(dead).Action = uaDone;
+    for (int32_t i = 0; i < Active.GetUnitCount(); ++i) Active.StartUnitTurn(i);
+    EXPECT_EQ(U(a).Action, uaFresh);
+    EXPECT_EQ(U(a).State, usReady);
+    EXPECT_EQ(U(a).Frame, 1); // set directly: the frame is kept
+    EXPECT_EQ(U(a).AttacksMade, 0);
+    EXPECT_FALSE(U(a).Walking);
+    EXPECT_EQ(U(a).Column, 4);
+    EXPECT_EQ(U(a).X, Map.HexCentreX(4, 4));
+    EXPECT_EQ(U(l).Carrier, a);
+    EXPECT_EQ(U(a).Leader, l);
+    EXPECT_EQ(U(dead).Action, uaDone);
+}
+
+TEST_F(Roster, KillingAUnitKillsTheLeaderItCarriesButKillingALeaderLeavesItsCarrier) {
+    const int32_t a = PlaceUnit(1, 2, 2);
+    const int32_t l = PlaceUnit(1, 2, 2, 1, true);
+    U(a).Leader = l;
+    U(l).Carrier = a;
+    U(l).Frame = 2;
+    Active.KillUnit(a);
+    EXPECT_EQ(U(a).Strength, 0);
+    EXPECT_EQ(U(a).State, usDeath);
+    EXPECT_TRUE(U(a).Alive); // until the death has played
+    EXPECT_EQ(U(l).Strength, 0);
+    EXPECT_EQ(U(l).State, usDeath);
+    EXPECT_EQ(U(l).Frame, 0);
+    EXPECT_EQ(Map.GetHexUnit(2, 2), -1);
+    EXPECT_EQ(Map.GetHexLeader(2, 2), -1);
+
+    const int32_t b = PlaceUnit(1, 5, 5);
+    const int32_t m = PlaceUnit(1, 5, 5, 1, true);
+    U(b).Leader = m;
+    U(m).Carrier = b;
+    Active.KillUnit(m);
+    EXPECT_EQ(U(m).State, usDeath);
+    EXPECT_EQ(Map.GetHexLeader(5, 5), -1);
+    EXPECT_EQ(U(b).Strength, 50);
+    EXPECT_EQ(U(b).State, usReady);
+    EXPECT_EQ(Map.GetHexUnit(5, 5), b);
+
+    // A walking unit holds its destination on the map; another unit's place is left alone.
+    const int32_t w = PlaceUnit(1, 7, 7);
+    Map.SetHexUnit(7, 7, b);
+    U(w).Walking = true;
+    U(w).DestColumn = 8;
+    U(w).DestRow = 7;
+    Map.SetHexUnit(8, 7, w);
+    Active.KillUnit(w);
+    EXPECT_EQ(Map.GetHexUnit(8, 7), -1);
+    EXPECT_EQ(Map.GetHexUnit(7, 7), b);
+}
+
+TEST_F(Roster, ADismissedUnitLeavesTheFieldAndTheLeaderItCarriedStaysBehind) {
+    const int32_t a = PlaceUnit(1, 2, 2);
+    const int32_t l = PlaceUnit(1, 2, 2, 1, true);
+    U(a).Leader = l;
+    U(l).Carrier = a;
+    Active.SelectedUnit = a;
+    Map.SetHexMark(5, 5, 1);
+    Active.DismissUnit(a);
+    EXPECT_FALSE(U(a).Alive);
+    EXPECT_FALSE(U(a).Visible);
+    EXPECT_EQ(U(a).Strength, 0);
+    EXPECT_EQ(Map.GetHexUnit(2, 2), -1);
+    EXPECT_EQ(Active.SelectedUnit, -1);
+    EXPECT_EQ(Map.GetHex(5, 5).Mark, 0);
+    EXPECT_TRUE(Ground.Redraw);
+    // The leader stands on its own and is drawn again.
+    EXPECT_EQ(U(l).Carrier, -1);
+    EXPECT_EQ(U(a).Leader, -1);
+    EXPECT_EQ(Map.GetHexLeader(2, 2), l);
+    EXPECT_TRUE(Active.IsDrawable(U(l)));
+    // Leaders are not dismissed.
+    Active.DismissUnit(l);
+    EXPECT_TRUE(U(l).Alive);
+}
+
+TEST_F(Roster, TheLocalSideSeesFromWhereItsLivingUnitsStand) {
+    const int32_t own = PlaceUnit(1, 2, 2, 1);
+    const int32_t enemy = PlaceUnit(1, 9, 7, 2);
+    const int32_t fallen = PlaceUnit(1, 9, 2, 1);
+    U(own).Sight = 2;
+    U(enemy).Sight = 3;
+    U(fallen).Sight = 3;
+    U(fallen).Alive = false;
+    Map.Hexes[0].Seen = 1;
+    Active.UpdateVisibility();
+    // The sight before became the sight seen before.
+    EXPECT_EQ(Map.GetHex(0, 0).SeenBefore, 1);
+    EXPECT_EQ(Map.GetHexSeen(0, 0), 0);
+    EXPECT_EQ(Map.GetHexSeen(2, 2), 1);
+    EXPECT_EQ(Map.GetHexSeen(4, 2), 1);
+    EXPECT_EQ(Map.GetHexSeen(5, 2), 0);
+    EXPECT_EQ(Map.GetHexSeen(9, 7), 0);
+    EXPECT_EQ(Map.GetHexSeen(9, 2), 0);
+    // From the hex under its pixel position, not from the hex of its record (a walker's
+    // position runs ahead of it; the map holds it on its destination).
+    U(own).X = Map.HexCentreX(6, 6);
+    U(own).Y = Map.HexCentreY(6, 6);
+    Map.SetHexUnit(2, 2, -1);
+    Map.SetHexUnit(6, 6, own);
+    Active.UpdateVisibility();
+    EXPECT_EQ(Map.GetHexSeen(2, 2), 0);
+    EXPECT_EQ(Map.GetHexSeen(6, 6), 1);
+    // A side played by the computer sees nothing for this machine.
+    Sides[1].Kind = 4;
+    Active.UpdateVisibility();
+    EXPECT_EQ(Map.GetHexSeen(6, 6), 0);
+}
+
+TEST_F(Roster, TheNextMovableUnitIsSearchedAfterTheGivenOneAndNeverIsItself) {
+    const int32_t a = PlaceUnit(1, 2, 2);
+    EXPECT_EQ(Active.FindNextMovableUnit(a), -1); // the only one, passed as After
+    EXPECT_EQ(Active.FindNextMovableUnit(-5), -1);
+    const int32_t enemy = PlaceUnit(1, 5, 5, 2);
+    const int32_t done = PlaceUnit(1, 6, 6);
+    const int32_t stuck = PlaceUnit(1, 8, 8);
+    const int32_t carried = PlaceUnit(1, 2, 2, 1, true);
+    const int32_t b = PlaceUnit(1, 4, 7);
+    U(done).Action = uaDone;
+    U(stuck).MovementLeft = 0;
+    U(carried).Carrier = a;
+    (void)enemy;
+    EXPECT_EQ(Active.FindNextMovableUnit(a), b);
+    EXPECT_EQ(Active.FindNextMovableUnit(b), a);
+    EXPECT_EQ(Active.FindNextMovableUnit(100), a); // clamped to the last
+    EXPECT_TRUE(Active.CanUnitMove(a));
+    EXPECT_FALSE(Active.CanUnitMove(stuck));
+    EXPECT_FALSE(Active.CanUnitMove(done));
+    // The trials leave the marks as they were, or clear them.
+    Map.SetHexMark(0, 0, 3);
+    EXPECT_TRUE(Active.CanUnitMove(a));
+    EXPECT_EQ(Map.GetHex(0, 0).Mark, 3);
+    EXPECT_EQ(Map.GetHex(3, 2).Mark, 0);
+    Active.FindNextMovableUnit(a);
+    EXPECT_EQ(Map.GetHex(0, 0).Mark, 0);
+    EXPECT_EQ(Map.GetHex(5, 7).Mark, 0);
+}
+
+TEST_F(Roster, AChargingUnitCannotShoot) {
+    const int32_t a = PlaceUnit(1, 2, 2);
+    for (uint8_t action : {uaCharging, uaMoveOnly, uaDone}) {
+        U(a).Action = action;
+        EXPECT_FALSE(Active.CanUnitShoot(a)) << int(action);
+    }
+    EXPECT_FALSE(Active.CanUnitShoot(-1));
+}
+
+TEST_F(Roster, AGroupRectangleSelectsOnlyFightingUnitsOfTheSideToMove) {
+    const int32_t a = PlaceUnit(1, 2, 2);
+    const int32_t engine = PlaceUnit(2, 3, 2);
+    const int32_t target = PlaceUnit(1, 4, 2);
+    const int32_t enemy = PlaceUnit(1, 5, 2, 2);
+    const int32_t done = PlaceUnit(1, 6, 2);
+    const int32_t charging = PlaceUnit(1, 7, 2);
+    const int32_t fallen = PlaceUnit(1, 8, 2);
+    const int32_t outside = PlaceUnit(1, 2, 8);
+    U(target).IsTarget = true;
+    U(done).Action = uaDone;
+    U(charging).Action = uaCharging;
+    U(fallen).Strength = 0;
+    const int32_t top = Map.HexCentreY(2, 2), left = Map.HexCentreX(2, 2), right = Map.HexCentreX(8, 2);
+    Active.SelectUnitsInRect(left, top, right, top, 0); // edges included
+    std::vector<int32_t> selected;
+    for (int32_t i = 0; i < Active.GetUnitCount(); ++i)
+        if (U(i).GroupSelected) selected.push_back(i);
+    EXPECT_EQ(selected, (std::vector<int32_t>{a, charging}));
+    EXPECT_EQ(Active.CountGroupSelection(), 2);
+    Active.SelectUnitsInRect(left, top, right, top, 1); // toggles
+    EXPECT_EQ(Active.CountGroupSelection(), 0);
+    Active.SelectUnitInGroup(outside, 0);
+    Active.SelectUnitInGroup(engine, 0);
+    Active.SelectUnitInGroup(enemy, 1);
+    EXPECT_EQ(Active.CountGroupSelection(), 1);
+    EXPECT_TRUE(U(outside).GroupSelected);
+    Ground.Redraw = false;
+    Active.ClearGroupSelection();
+    EXPECT_EQ(Active.CountGroupSelection(), 0);
+    EXPECT_TRUE(Ground.Redraw);
+    // On the other side's turn, its units.
+    CurrentSide = 2;
+    Active.SelectUnitsInRect(left, top, right, top, 0);
+    EXPECT_EQ(Active.CountGroupSelection(), 1);
+    EXPECT_TRUE(U(enemy).GroupSelected);
+}
+
+TEST_F(Roster, CountsAndSwitches) {
+    const int32_t a = PlaceUnit(1, 2, 2), b = PlaceUnit(1, 3, 3);
+    U(b).Alive = false;
+    U(a).Drawn = U(b).Drawn = true;
+    EXPECT_EQ(Active.CountAliveUnits(), 1);
+    Active.ClearRedrawMarks();
+    EXPECT_FALSE(U(a).Drawn || U(b).Drawn);
+    Active.SelectUnit(b);
+    EXPECT_EQ(Active.SelectedUnit, b);
+    Active.DeselectUnit();
+    EXPECT_EQ(Active.SelectedUnit, -1);
+    Active.SetShowStrengthBars(false);
+    EXPECT_FALSE(Active.GetShowStrengthBars());
+    Active.SetDamageNumbers();
+    EXPECT_TRUE(Active.DamageNumbersOn);
+    Active.ClearDamageNumbers();
+    EXPECT_FALSE(Active.DamageNumbersOn);
+    Active.SetUnitOrder(a, 17);
+    EXPECT_EQ(Active.GetUnitOrder(a), 17);
+    Active.SetUnitMark(a, true);
+    EXPECT_TRUE(U(a).OrderDone);
+}
+
+} // namespace
