@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -125,6 +126,51 @@ TEST_F(MadeGameFolder, AlphaTableLaysSourceOverDestinationWithStrengthLevelOf63)
     EXPECT_EQ(wrong, 0);
 }
 
+// The sprite sets the battle texts of content/battles name: the overlay sets of "[MAP]",
+// the ground and scenery sets of "[GROUND]", the sets of "[BACK]" and "[TARGET]".
+std::set<std::string> BattleTextSets() {
+    std::set<std::string> sets;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(CONTENT_DIR) + "/battles")) {
+        std::string path = e.path().string();
+        if (path.size() < 4 || path.compare(path.size() - 4, 4, ".txt") != 0 || path.find(".map.txt") != std::string::npos ||
+            path.find(".art.txt") != std::string::npos)
+            continue;
+        std::vector<uint8_t> bytes = TTempFolder::Read(path);
+        std::string section, line;
+        int mapLine = 0;
+        auto field = [](const std::string& l, size_t n) {
+            size_t start = 0;
+            for (size_t i = 0; i < n; ++i) start = l.find(',', start) + 1;
+            std::string f = l.substr(start, l.find(',', start) - start);
+            while (!f.empty() && f.front() == ' ') f.erase(f.begin());
+            while (!f.empty() && f.back() == ' ') f.pop_back();
+            return f;
+        };
+        for (size_t i = 0; i <= bytes.size(); ++i) {
+            if (i < bytes.size() && bytes[i] != '\n') {
+                line += char(bytes[i]);
+                continue;
+            }
+            if (!line.empty() && line[0] != '!') {
+                if (line[0] == '[') {
+                    section = line;
+                    mapLine = 0;
+                } else if (section == "[MAP]" && ++mapLine == 3) {
+                    for (size_t k = 0; k < 7; ++k) sets.insert(field(line, k));
+                } else if (section == "[GROUND]") {
+                    sets.insert(field(line, 0));
+                    sets.insert(field(line, 2));
+                } else if ((section == "[BACK]" || section == "[TARGET]") && line.find(',') != std::string::npos &&
+                           !std::isdigit(static_cast<unsigned char>(line[0]))) {
+                    sets.insert(field(line, 0));
+                }
+            }
+            line.clear();
+        }
+    }
+    return sets;
+}
+
 TEST_F(MadeGameFolder, AnimationCatalogueMatchesEverySequenceFile) {
     std::vector<AnimationInfoType> catalogue;
     ASSERT_TRUE(DecodeAnimationCatalogue(Read("Animation.dat"), catalogue));
@@ -136,11 +182,13 @@ TEST_F(MadeGameFolder, AnimationCatalogueMatchesEverySequenceFile) {
             fromFile.push_back({f.Width, f.Height, f.HotX, f.HotY});
         EXPECT_EQ(entry.Frames, fromFile) << entry.Name;
     }
-    // Every set written so far is loaded on demand, so each has its entry.
-    std::set<std::string> files;
+    // Every set written is loaded on demand, and so has its entry, but for the sets the
+    // battle texts name: the map and ground loaders register those to be loaded at once.
+    std::set<std::string> files, atOnce = BattleTextSets();
     for (const auto& e : std::filesystem::directory_iterator(Game("Data/SEQ")))
-        files.insert(e.path().stem().string());
+        if (!atOnce.count(e.path().stem().string())) files.insert(e.path().stem().string());
     EXPECT_EQ(names, files);
+    EXPECT_FALSE(atOnce.empty());
     for (const char* font : FontNames) EXPECT_TRUE(names.count(font)) << font;
 }
 

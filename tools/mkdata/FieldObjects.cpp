@@ -219,6 +219,24 @@ void TObjects::PlaceTrees() {
                 List.push_back(o);
             }
         }
+    // Stones in the fords, the water breaking white round them.
+    for (int r = 0; r < Battle.Rows; ++r)
+        for (int c = 0; c < Battle.Columns; ++c) {
+            if (Battle.LookOf({c, r}) != TLook::Ford) continue;
+            TPoint ctr = Battle.Centre({c, r});
+            for (int k = 0; k < 9; ++k) {
+                uint32_t h = Hash(uint32_t(c), uint32_t(r), seed + 11 + uint32_t(k));
+                TObject o;
+                o.Kind = TObjectKind::Rock;
+                o.Variant = 1;
+                o.At = {ctr.X + (Rand(h, 1) - 0.5) * 30, ctr.Y + (Rand(h, 2) - 0.5) * 22};
+                if (Terrain.WaterDistance(o.At.X, o.At.Y) > -2) continue;
+                o.Size = 1.5 + 1.6 * Rand(h, 3);
+                o.Seed = h;
+                o.Hex = {c, r};
+                List.push_back(o);
+            }
+        }
     // Fallen rocks at the foot of the cliffs.
     for (size_t s = 0; s < Terrain.Cliffs.Segments.size(); ++s) {
         const TCourses::TSegment& g = Terrain.Cliffs.Segments[s];
@@ -565,7 +583,7 @@ void TObjects::Shadow(cairo_t* cr, const TObject& o, const TSceneState& s) const
         ShadowEllipse(cr, o.At.X + o.Size * 0.8, o.At.Y + o.Size * 0.6, o.Size, o.Size * 0.7, 0.45);
         break;
     case TObjectKind::Rock:
-        ShadowEllipse(cr, o.At.X + o.Size * 0.6, o.At.Y + o.Size * 0.5, o.Size * 1.1, o.Size * 0.8, 0.5);
+        ShadowEllipse(cr, o.At.X + o.Size * 0.6, o.At.Y + o.Size * 0.5, o.Size * 1.1, o.Size * 0.8, o.Variant == 1 ? 0.3 : 0.5);
         break;
     case TObjectKind::House:
     case TObjectKind::Church:
@@ -849,6 +867,13 @@ void TObjects::DrawSmall(cairo_t* cr, const TObject& o, TPen pen) const {
         else Source(cr, c, 1, pen);
         cairo_fill(cr);
         cairo_pattern_destroy(g);
+        if (o.Variant == 1 && pen == TPen::Paint) {
+            // Foam on the side the water comes from.
+            cairo_set_source_rgba(cr, 0.9, 0.94, 0.92, 0.7);
+            cairo_set_line_width(cr, 0.9);
+            cairo_arc(cr, x, y - r * 0.4, r * 1.25, Pi * 1.1, Pi * 1.9);
+            cairo_stroke(cr);
+        }
         break;
     }
     case TObjectKind::Reeds: {

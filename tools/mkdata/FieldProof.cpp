@@ -71,7 +71,7 @@ struct TCanvas {
         int stride = cairo_image_surface_get_stride(s);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                uint32_t v = (x0 + x < W && y0 + y < H) ? Px[size_t(y0 + y) * size_t(W) + size_t(x0 + x)] : 0;
+                uint32_t v = (x0 + x >= 0 && y0 + y >= 0 && x0 + x < W && y0 + y < H) ? Px[size_t(y0 + y) * size_t(W) + size_t(x0 + x)] : 0;
                 std::memcpy(d + size_t(y) * size_t(stride) + size_t(x) * 4, &v, 4);
             }
         cairo_surface_mark_dirty(s);

@@ -572,7 +572,10 @@ TRgb TTerrain::Pixel(double x, double y, const float* heights, int hStride, int 
         w = Mix(w, C(120, 150, 156), glint * 0.35 * depth);
         if (ford > 0) {
             double gravel = Noise(x / 2.5, y / 2.5, s + 25);
-            w = Mix(w, Mix(C(118, 112, 92), C(150, 140, 112), gravel), ford * 0.45);
+            w = Mix(w, Mix(C(126, 118, 94), C(168, 156, 120), gravel), ford * 0.6);
+            // Ripples where the water runs over the stones.
+            double ripple = SmoothStep(0.62, 0.7, Noise(x / 2.2, y / 6, s + 41));
+            w = Mix(w, C(200, 210, 204), ripple * ford * 0.45);
         }
         double cover = SmoothStep(0.8, -0.8, sd);
         c = Mix(c, Scale(w, 0.92 + 0.08 * SmoothStep(-3, 0, -sd)), cover);
@@ -585,10 +588,11 @@ TRgb TTerrain::Pixel(double x, double y, const float* heights, int hStride, int 
     double rh = 0;
     double dr = Roads.Distance(x, y, ckRoad, &rh);
     if (dr < 6) dr += 1.4 * (Noise(x / 11, y / 11, s + 26) - 0.5);
-    if (dr < 4 && cover < 0.99) {
+    if (dr < 4 && (cover < 0.99 || ford > 0.1)) {
         double verge = SmoothStep(4, 0, dr) * SmoothStep(-1.5, 0.5, dr);
         c = Scale(c, 1 - 0.12 * verge);
-        double on = SmoothStep(0.8, -0.8, dr) * (1 - cover);
+        // Across a ford the track shows through the shallow water.
+        double on = SmoothStep(0.8, -0.8, dr) * (1 - cover * (1 - 0.45 * ford));
         double centre = -dr - rh; // distance from the centre line, negative (0 at the centre)
         TRgb road = Mix(C(138, 116, 80), C(160, 138, 98), Noise(x / 7, y / 7, s + 27));
         double rut = std::abs(std::abs(centre) - rh * 0.45);
