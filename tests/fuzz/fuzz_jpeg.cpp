@@ -10,10 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TRGBPicture picture;
     std::string error;
     if (DecodeJpeg(std::span<const uint8_t>(data, size), picture, &error)) {
-        if (picture.Width < 1 || picture.Height < 1 || picture.Width > MaxJpegSide || picture.Height > MaxJpegSide ||
+        if (picture.Width < 1 || picture.Height < 1 || picture.Width > MaxJpegSide ||
+            picture.Height > MaxJpegSide ||
             picture.Pixels.size() != size_t(picture.Width) * size_t(picture.Height) * 3) {
-            std::fprintf(stderr, "fuzz_jpeg: a picture of %dx%d with %zu bytes\n", picture.Width, picture.Height,
-                         picture.Pixels.size());
+            std::fprintf(stderr, "fuzz_jpeg: a picture of %dx%d with %zu bytes\n", picture.Width,
+                         picture.Height, picture.Pixels.size());
             std::abort();
         }
     } else if (picture.Width != 0 || !picture.Pixels.empty() || error.empty()) {

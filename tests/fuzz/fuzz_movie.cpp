@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TAviHeader header;
     if (ReadAviHeader(std::span<const uint8_t>(data, size), header) &&
-        (header.TotalFrames == 0 || header.Width == 0 || header.Width > 8192 || header.LengthMs() < 0))
+        (header.TotalFrames == 0 || header.Width == 0 || header.Width > 8192 ||
+         header.LengthMs() < 0))
         Fail("an accepted header without frames or picture");
 
     TMemoryFile file;
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const TMovieInfo& info = decoder.Info();
-    if (info.Width < 1 || info.Height < 1 || info.Width > 4096 || info.Height > 4096) Fail("picture size");
+    if (info.Width < 1 || info.Height < 1 || info.Width > 4096 || info.Height > 4096)
+        Fail("picture size");
     std::vector<uint8_t> surface(size_t(96 * 4) * 60);
     int64_t last = 0;
     int frames = 0;

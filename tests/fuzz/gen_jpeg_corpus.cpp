@@ -26,11 +26,12 @@ int main(int argc, char** argv) {
     tjhandle tj = tjInitCompress();
     for (const auto& s : seeds) {
         std::vector<uint8_t> rgb(size_t(s.Width) * s.Height * 3);
-        for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 29 + i / 7);
+        for (size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = uint8_t(i * 29 + i / 7);
         unsigned char* out = nullptr;
         unsigned long size = 0;
-        if (tjCompress2(tj, rgb.data(), s.Width, s.Width * 3, s.Height, TJPF_RGB, &out, &size, s.Subsampling, 80,
-                        s.Flags) != 0)
+        if (tjCompress2(tj, rgb.data(), s.Width, s.Width * 3, s.Height, TJPF_RGB, &out, &size,
+                        s.Subsampling, 80, s.Flags) != 0)
             return 1;
         WriteFileBytes(std::string(argv[1]) + "/" + s.Name, std::vector<uint8_t>(out, out + size));
         tjFree(out);

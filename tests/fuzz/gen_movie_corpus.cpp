@@ -13,7 +13,8 @@ extern "C" {
 
 namespace {
 
-bool Encode(const std::string& path, AVCodecID video, AVPixelFormat format, AVCodecID sound, AVSampleFormat samples) {
+bool Encode(const std::string& path, AVCodecID video, AVPixelFormat format, AVCodecID sound,
+            AVSampleFormat samples) {
     AVFormatContext* out = nullptr;
     if (avformat_alloc_output_context2(&out, nullptr, "avi", path.c_str()) < 0) return false;
     out->flags |= AVFMT_FLAG_BITEXACT;
@@ -46,7 +47,9 @@ bool Encode(const std::string& path, AVCodecID video, AVPixelFormat format, AVCo
         avcodec_parameters_from_context(as->codecpar, a);
         as->time_base = a->time_base;
     }
-    if (avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(out, nullptr) < 0) return false;
+    if (avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 ||
+        avformat_write_header(out, nullptr) < 0)
+        return false;
     AVPacket* packet = av_packet_alloc();
     auto drain = [&](AVCodecContext* c, AVStream* s) {
         while (avcodec_receive_packet(c, packet) == 0) {
@@ -65,7 +68,8 @@ bool Encode(const std::string& path, AVCodecID video, AVPixelFormat format, AVCo
         for (int plane = 0; plane < 4 && frame->data[plane]; ++plane)
             for (int y = 0; y < (plane == 0 ? 24 : 12); ++y)
                 for (int x = 0; x < frame->linesize[plane]; ++x)
-                    frame->data[plane][y * frame->linesize[plane] + x] = uint8_t(x * 7 + y * 3 + i * 20 + plane * 50);
+                    frame->data[plane][y * frame->linesize[plane] + x] =
+                        uint8_t(x * 7 + y * 3 + i * 20 + plane * 50);
         frame->pts = i;
         avcodec_send_frame(v, frame);
         drain(v, vs);
@@ -76,7 +80,8 @@ bool Encode(const std::string& path, AVCodecID video, AVPixelFormat format, AVCo
             frame->nb_samples = 666;
             av_channel_layout_default(&frame->ch_layout, 1);
             av_frame_get_buffer(frame, 0);
-            for (int k = 0; k < frame->linesize[0]; ++k) frame->data[0][k] = uint8_t(k * 13);
+            for (int k = 0; k < frame->linesize[0]; ++k)
+                frame->data[0][k] = uint8_t(k * 13);
             frame->pts = i * 666;
             avcodec_send_frame(a, frame);
             drain(a, as);
@@ -106,10 +111,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string dir = argv[1];
-    bool ok = Encode(dir + "/mpeg4-pcm.avi", AV_CODEC_ID_MPEG4, AV_PIX_FMT_YUV420P, AV_CODEC_ID_PCM_S16LE,
-                     AV_SAMPLE_FMT_S16) &&
-              Encode(dir + "/mjpeg.avi", AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, AV_CODEC_ID_NONE, AV_SAMPLE_FMT_NONE) &&
-              Encode(dir + "/msvideo1-pcm8.avi", AV_CODEC_ID_MSVIDEO1, AV_PIX_FMT_RGB555LE, AV_CODEC_ID_PCM_U8,
-                     AV_SAMPLE_FMT_U8);
+    bool ok = Encode(dir + "/mpeg4-pcm.avi", AV_CODEC_ID_MPEG4, AV_PIX_FMT_YUV420P,
+                     AV_CODEC_ID_PCM_S16LE, AV_SAMPLE_FMT_S16) &&
+              Encode(dir + "/mjpeg.avi", AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, AV_CODEC_ID_NONE,
+                     AV_SAMPLE_FMT_NONE) &&
+              Encode(dir + "/msvideo1-pcm8.avi", AV_CODEC_ID_MSVIDEO1, AV_PIX_FMT_RGB555LE,
+                     AV_CODEC_ID_PCM_U8, AV_SAMPLE_FMT_U8);
     return ok ? 0 : 1;
 }
