@@ -4,6 +4,12 @@
 // releases, damage numbers and banners.
 #include "UnitsFixture.h"
 
+#include "media/SoundBank.h"
+#include "media/UnitSound.h"
+#include "platform/Clock.h"
+#include "platform/DXSound.h"
+#include "platform/HeadlessAudio.h"
+
 #include <cmath>
 
 namespace {
@@ -459,6 +465,21 @@ TEST_F(Move, TheUnitThatArrivesIsSelectedOnTheLocalPlayersTurnAndTakesKeepsakesO
     EXPECT_FLOAT_EQ(U(c).Keepsake, 0.75f);
 }
 
+TEST_F(Move, PreloadingLoadsTheWalkSetsOfTheWayAndTheReadySetAtItsEnd) {
+    Folder.WriteSequence(SetName("inf", 5, 2), std::vector<TSequenceFrame>(9, SolidFrame(4, 4, 2, 2, {1, 2, 3})));
+    Folder.WriteSequence(SetName("inf", 0, 2), std::vector<TSequenceFrame>(4, SolidFrame(4, 4, 2, 2, {1, 2, 3})));
+    const int32_t a = PlaceUnit(1, 2, 2);
+    Active.MoveUnit(a, 4, 2, false);
+    const auto loaded = [&](int state, int direction) {
+        return Photo.Sets[size_t(Active.UnitSet(U(a), state, direction))].Loaded;
+    };
+    EXPECT_FALSE(loaded(usWalk, 2));
+    Active.PreloadWalkSprites(a);
+    EXPECT_TRUE(loaded(usWalk, 2));
+    EXPECT_TRUE(loaded(usReady, 2));
+    EXPECT_FALSE(loaded(usWalk, 3));
+}
+
 // ---- Fights and deaths ----
 
 TEST_F(Move, TheEndOfAFightAnimationReturnsTheFightersByTheirActions) {
@@ -644,6 +665,72 @@ TEST_F(Move, SettingAStateRestartsItsFramesUnlessItIsTheSame) {
     U(a).Direction = 9;
     Ticks(2);
     EXPECT_EQ(Active.UnitSet(U(a), usMelee, 9), -1);
+}
+
+// ---- Sounds of the states ----
+
+// The effect set "FX" holds a long sound for every state of the test types, on a headless
+// device whose clock stands still: a sound started plays until it is stopped.
+class MoveSound : public Move {
+protected:
+    MoveSound() : Audio(Clock), Device(Audio) {}
+    void SetUp() override {
+        Move::SetUp();
+        Settings.SoundOn = 1;
+        Settings.SoundVolume = 100;
+        DXSound = &Device;
+        std::vector<TSoundBankItem> items;
+        TWaveFormat format;
+        format.Channels = 1;
+        format.SamplesPerSec = 8000;
+        format.BitsPerSample = 8;
+        for (int st = 0; st < 11; ++st)
+            items.push_back({"snd" + std::to_string(st), EncodeWave(format, std::vector<uint8_t>(16000, 0x80))});
+        Folder.Write(SoundFolder + "FX.snd", EncodeSoundBank(items));
+        Sound.LoadSoundSet("FX");
+        ASSERT_EQ(Sound.EffectCount, 11);
+    }
+    void TearDown() override {
+        Sound.ReleaseSound();
+        DXSound = nullptr;
+    }
+    static bool Playing(int state) { return Sound.EffectPlaying(Sound.FindEffect("snd" + std::to_string(state))); }
+
+    TTestClock Clock;
+    THeadlessAudio Audio;
+    TDXSound Device;
+};
+
+TEST_F(MoveSound, AStatesSoundPlaysAtItsFirstFrameUnlessTheUnitIsAHiddenEnemy) {
+    const int32_t own = PlaceUnit(1, 2, 2);
+    U(own).Frame = 1;
+    Active.UpdateUnits();
+    EXPECT_TRUE(Playing(usReady));
+    Sound.StopAllSounds();
+
+    const int32_t enemy = PlaceUnit(1, 6, 6, 2);
+    U(own).State = usDone;
+    U(own).Frame = 0;
+    U(enemy).State = usDone;
+    U(enemy).Frame = 1;
+    Active.UpdateUnits(); // the hex of the enemy is not seen
+    EXPECT_FALSE(Playing(usDone));
+    U(enemy).Frame = 1;
+    SightLimited = false;
+    Active.UpdateUnits();
+    EXPECT_TRUE(Playing(usDone));
+}
+
+TEST_F(MoveSound, TheWalkingSoundStopsWithTheLastWalkerThatSoundsIt) {
+    const int32_t a = PlaceUnit(1, 2, 2), b = PlaceUnit(1, 2, 5);
+    Active.MoveUnit(a, 4, 2, false);
+    Active.MoveUnit(b, 4, 5, false);
+    Ticks(2); // both at frame 1 of their walk
+    ASSERT_TRUE(Playing(usWalk));
+    Active.SetUnitState(a, usReady);
+    EXPECT_TRUE(Playing(usWalk)); // b still walks with it
+    Active.SetUnitState(b, usReady);
+    EXPECT_FALSE(Playing(usWalk));
 }
 
 } // namespace
