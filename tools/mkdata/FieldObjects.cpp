@@ -334,17 +334,17 @@ void TObjects::PlaceTents() {
         TPoint c = Battle.Centre(hex);
         uint32_t h0 = Hash(uint32_t(hex.Column), uint32_t(hex.Row), seed);
         int placed = 0;
-        for (int k = 0; k < 5 && placed < 2; ++k) {
+        for (int k = 0; k < 8 && placed < 2; ++k) {
             uint32_t h = Hash(h0, uint32_t(k));
             TObject o;
             o.Kind = TObjectKind::Tent;
-            o.At = {c.X + (Rand(h, 1) - 0.5) * 24, c.Y + (Rand(h, 2) - 0.5) * 16};
-            o.Size = 13 + 4 * Rand(h, 3);
-            o.Width = 10 + 2 * Rand(h, 4);
+            o.At = {c.X + (Rand(h, 1) - 0.5) * 26, c.Y + (Rand(h, 2) - 0.5) * 18};
+            o.Size = 19 + 5 * Rand(h, 3);
+            o.Width = 13 + 3 * Rand(h, 4);
             o.Angle = (Rand(h, 5) < 0.5 ? 0 : Pi / 2) + (Rand(h, 6) - 0.5) * 0.4;
-            o.Height = 9;
+            o.Height = 13;
             o.Variant = int(Hash(h, 7) % 3);
-            if (!Free(o.At, o.Size * 0.55) || Battle.HexAt(o.At.X, o.At.Y) != hex) continue;
+            if (!Free(o.At, o.Size * 0.45) || Battle.HexAt(o.At.X, o.At.Y) != hex) continue;
             o.Seed = h;
             o.Hex = hex;
             o.Tall = true;
