@@ -89,7 +89,7 @@ TEST_F(MadeGameFolder, KeepsAPlayersSettingsAndMakesOnlyTheNamedGroups) {
     EXPECT_EQ(Read("Vostrane.set"), mine);
     EXPECT_TRUE(std::filesystem::exists(Game("Data/SEQ/FontMenu.seq")));
     EXPECT_FALSE(std::filesystem::exists(Game("Alpha.dat")));
-    EXPECT_EQ(RunMkdata(Tmp.Path("game") + " sounds"), 2);
+    EXPECT_EQ(RunMkdata(Tmp.Path("game") + " no-such-group"), 2);
 }
 
 TEST(Mkdata, SpriteTablesBeforeTheSetsTheyCatalogueFail) {
