@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/DXDraw.h"
 #include "sprites/UnitPhoto.h"
+#include "units/UnitActive.h"
 
 TWorld World;
 
@@ -20,7 +21,8 @@ void TWorld::LogicTick() {
     // Hook (UnitPanel, then UnitControl): the panel's mouse handling, the control tick.
     Ground.GroundTick();
     Map.MapTick();
-    // Hook (UnitActive, UnitFX, UnitWeather): the units, the effects, the weather tick.
+    Active.UpdateUnits(); // movement, animation, combat results, the battle's end
+    // Hook (UnitFX, UnitWeather): the effects, the weather tick.
     KeyCode = 0; // a key press is seen by exactly one battle tick
 }
 
@@ -32,8 +34,11 @@ void TWorld::Frame(bool Restore) {
     Ground.DrawGround();
     Map.DrawMapMarks();
     Photo.SetRecordMode(rmRecordOnly); // the units, redrawn by the next frame anyway
+    Active.DrawUnits();
     Photo.SetRecordMode(rmSaveAndRecord); // effects, weather, the units' overlay
-    Photo.SetRecordMode(rmDrawOnly); // the panel
+    // Hook (UnitFX, UnitWeather): the effects, the weather.
+    Active.DrawUnitLabels();
+    Photo.SetRecordMode(rmDrawOnly);      // the panel
     Photo.SetRecordMode(rmSaveAndRecord); // the panel's top layer
     // When the map view redrew the whole battlefield, everything is presented.
     if (FullRedraw)

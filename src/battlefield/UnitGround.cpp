@@ -22,7 +22,8 @@
 //   [BIRD]
 //   FlyingCount, PerchingCount                              the first line
 //   X, Y                                                    every later line: a perch
-//   [END]                                                   ends the reading once a section has been seen
+//   [END]                                                   ends the reading once a section has
+//   been seen
 //
 // Hook points: the weather and the panel do not exist yet. Where the ground calls them, a
 // comment "Hook (UnitName): call" stands at the exact place in the sequence.
@@ -39,7 +40,6 @@
 #include "sprites/UnitPhoto.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -47,44 +47,19 @@ TGround Ground;
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t first = 0, last = s.size();
-    while (first < last && static_cast<unsigned char>(s[first]) <= 32) ++first;
-    while (last > first && static_cast<unsigned char>(s[last - 1]) <= 32) --last;
-    return s.substr(first, last - first);
+int32_t NextInt() {
+    return FieldInt(NextField(false));
 }
 
-// A decimal integer with an optional sign; anything else (and a value outside 32 bits)
-// reads as 0.
-int32_t FieldInt(const std::string& f) {
-    const char* p = f.data();
-    const char* end = p + f.size();
-    if (p != end && *p == '+') ++p;
-    int64_t v = 0;
-    auto [at, ec] = std::from_chars(p, end, v);
-    if (ec != std::errc() || at != end || p == end || v < INT32_MIN || v > INT32_MAX) return 0;
-    return int32_t(v);
+int32_t Saturate(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
-
-// A decimal real with "." as its point; anything else, and a value that is not a finite
-// single, reads as 0.
-float FieldFloat(const std::string& f) {
-    const char* p = f.data();
-    const char* end = p + f.size();
-    if (p != end && *p == '+') ++p;
-    float v = 0;
-    auto [at, ec] = std::from_chars(p, end, v, std::chars_format::general);
-    if (ec != std::errc() || at != end || p == end || !std::isfinite(v)) return 0.0f;
-    return v;
-}
-
-int32_t NextInt() { return FieldInt(NextField(false)); }
-
-int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // v - d with the wrap of 32-bit arithmetic: a texture's offset only matters modulo its
 // size, and a counter that runs for ever must not overflow.
-int32_t WrappingSub(int32_t v, int32_t d) { return int32_t(uint32_t(v) - uint32_t(d)); }
+int32_t WrappingSub(int32_t v, int32_t d) {
+    return int32_t(uint32_t(v) - uint32_t(d));
+}
 
 void LogLoadProblem(const std::string& text) {
     try {
@@ -93,7 +68,9 @@ void LogLoadProblem(const std::string& text) {
     }
 }
 
-bool Details() { return Settings.Details != 0; }
+bool Details() {
+    return Settings.Details != 0;
+}
 
 } // namespace
 
@@ -124,7 +101,7 @@ void TGround::LoadGroundText(const std::string& BattleFileName) {
         std::string raw;
         NextDataLine(raw);
         if (DataFileEnd()) break;
-        const std::string line = Trim(raw);
+        const std::string line = TrimLine(raw);
         if (line.empty()) {
             if (section == secDesc) Description.push_back(line);
             continue;
@@ -136,7 +113,7 @@ void TGround::LoadGroundText(const std::string& BattleFileName) {
             continue;
         }
         static const std::pair<const char*, decltype(section)> markers[] = {
-            {"[GROUND]", secGround}, {"[BACK]", secBack}, {"[STATIC]", secStatic},
+            {"[GROUND]", secGround}, {"[BACK]", secBack},   {"[STATIC]", secStatic},
             {"[DESC]", secDesc},     {"[SMOKE]", secSmoke}, {"[BIRD]", secBird},
         };
         bool isMarker = false;
@@ -153,7 +130,8 @@ void TGround::LoadGroundText(const std::string& BattleFileName) {
 
         SetFieldLine(line);
         switch (section) {
-        case secNone: break; // before the first section
+        case secNone:
+            break; // before the first section
         case secGround: {
             GroundName = NextField(false);
             GroundSet = Photo.AddPhotoSet(GroundName, false, false);
@@ -195,7 +173,9 @@ void TGround::LoadGroundText(const std::string& BattleFileName) {
             SceneryItems.push_back(s);
             break;
         }
-        case secDesc: Description.push_back(line); break;
+        case secDesc:
+            Description.push_back(line);
+            break;
         case secSmoke: {
             GroundSmokeType s;
             s.X = NextInt();
@@ -249,7 +229,8 @@ void TGround::LoadGroundViews(const std::string& FileName) {
         StartViews.push_back({v.Value, v.Column - 1, v.Row - 1});
     }
     if (unusable > 0)
-        LogLoadProblem(path + ": " + std::to_string(unusable) + " starting views name no hex; left out");
+        LogLoadProblem(path + ": " + std::to_string(unusable) +
+                       " starting views name no hex; left out");
     Redraw = true;
 }
 
@@ -257,19 +238,23 @@ void TGround::LoadGroundViews(const std::string& FileName) {
 
 void TGround::DrawGround() {
     RedrawnThisFrame = Redraw;
-    if (Redraw) Photo.DrawFrame(Saturate(-int64_t(ScrollX)), Saturate(-int64_t(ScrollY)), false, dmOpaque, GroundSet, 0);
+    if (Redraw)
+        Photo.DrawFrame(Saturate(-int64_t(ScrollX)), Saturate(-int64_t(ScrollY)), false, dmOpaque,
+                        GroundSet, 0);
     Map.DrawTargets();
 
     const uint8_t previousMode = Photo.GetRecordMode();
     Photo.SetRecordMode(rmRecordOnly);
     for (const GroundBackType& b : BackItems) {
-        const int32_t x = Saturate(int64_t(b.Left) - ScrollX), y = Saturate(int64_t(b.Top) - ScrollY);
+        const int32_t x = Saturate(int64_t(b.Left) - ScrollX),
+                      y = Saturate(int64_t(b.Top) - ScrollY);
         if (b.Kind == bkAnimated) {
             if (Details()) Photo.DrawFrame(x, y, true, dmOpaque, b.Set, b.Frame);
         } else if (b.Kind == bkMaskedTexture || b.Kind == bkOpaqueTexture) {
             if (Details() || Redraw) {
                 Photo.SetFrameWrap(b.Set, 0, b.WrapX, b.WrapY);
-                Photo.DrawFrame(x, y, false, b.Kind == bkMaskedTexture ? dmMasked : dmOpaque, b.Set, 0);
+                Photo.DrawFrame(x, y, false, b.Kind == bkMaskedTexture ? dmMasked : dmOpaque, b.Set,
+                                0);
             }
         }
     }
@@ -278,10 +263,11 @@ void TGround::DrawGround() {
     if (Details())
         for (const GroundBackType& b : BackItems) {
             if (b.Kind != bkMaskedTexture && b.Kind != bkOpaqueTexture) continue;
-            Map.DrawMapMarksIn(Saturate(int64_t(b.Left / TileWidth) * TileWidth - ScrollX),
-                               Saturate(int64_t(b.Top / TileHeight) * TileHeight - ScrollY),
-                               Saturate(int64_t(b.Right() / TileWidth) * TileWidth + TileWidth - 1 - ScrollX),
-                               Saturate(int64_t(b.Bottom / TileHeight) * TileHeight + TileHeight - 1 - ScrollY));
+            Map.DrawMapMarksIn(
+                Saturate(int64_t(b.Left / TileWidth) * TileWidth - ScrollX),
+                Saturate(int64_t(b.Top / TileHeight) * TileHeight - ScrollY),
+                Saturate(int64_t(b.Right() / TileWidth) * TileWidth + TileWidth - 1 - ScrollX),
+                Saturate(int64_t(b.Bottom / TileHeight) * TileHeight + TileHeight - 1 - ScrollY));
         }
     Photo.SetRecordMode(previousMode);
 
@@ -299,8 +285,8 @@ void TGround::DrawSceneryAfter(int32_t Column, int32_t Row) {
     Photo.SetRecordMode(rmRecordOnly);
     for (const GroundStaticType& s : SceneryItems) {
         if (!s.Visible || int64_t(s.Row) * columns + s.Column <= after) continue;
-        Photo.DrawFrame(Saturate(int64_t(s.X) - ScrollX), Saturate(int64_t(s.Y) - ScrollY), true, dmKeyed,
-                        ScenerySet, s.Frame);
+        Photo.DrawFrame(Saturate(int64_t(s.X) - ScrollX), Saturate(int64_t(s.Y) - ScrollY), true,
+                        dmKeyed, ScenerySet, s.Frame);
     }
     Photo.SetRecordMode(previousMode);
 }
@@ -343,7 +329,8 @@ void TGround::GroundTick() {
     if (!StepTick) return;
     for (GroundSmokeType& s : SmokeSources) {
         if (s.Active) {
-            // Hook (UnitWeather): ask the weather to emit a smoke puff: Weather.EmitSmoke(s.X, s.Y);
+            // Hook (UnitWeather): ask the weather to emit a smoke puff: Weather.EmitSmoke(s.X,
+            // s.Y);
         }
         s.Countdown = std::max(s.Countdown - 1, 0);
         if (s.Countdown == 0 && RandomReal() < s.Chance) {
@@ -379,11 +366,13 @@ void TGround::CentreOn(int32_t X, int32_t Y, int32_t Tolerance) {
 void TGround::CentreOnStart() {
     SetScroll(0, 0);
     for (const GroundViewType& v : StartViews)
-        if (v.Side == LocalSide) CentreOn(Map.HexCentreX(v.Column, v.Row), Map.HexCentreY(v.Column, v.Row), 0);
+        if (v.Side == LocalSide)
+            CentreOn(Map.HexCentreX(v.Column, v.Row), Map.HexCentreY(v.Column, v.Row), 0);
 }
 
 void TGround::SetSceneryVisible(int32_t Index, bool Visible) {
-    if (Index >= 0 && size_t(Index) < SceneryItems.size()) SceneryItems[size_t(Index)].Visible = Visible;
+    if (Index >= 0 && size_t(Index) < SceneryItems.size())
+        SceneryItems[size_t(Index)].Visible = Visible;
 }
 
 std::string TGround::GetDescriptionLine(int32_t Index) const {

@@ -29,44 +29,16 @@
 #include "data/UnitUtils.h"
 #include "sprites/UnitPhoto.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t first = 0, last = s.size();
-    while (first < last && static_cast<unsigned char>(s[first]) <= 32) ++first;
-    while (last > first && static_cast<unsigned char>(s[last - 1]) <= 32) --last;
-    return s.substr(first, last - first);
+int32_t NextInt() {
+    return FieldInt(NextField(false));
 }
-
-// A decimal integer with an optional sign; anything else (and a value outside 32 bits)
-// reads as 0.
-int32_t FieldInt(const std::string& f) {
-    const char* p = f.data();
-    const char* end = p + f.size();
-    if (p != end && *p == '+') ++p;
-    int64_t v = 0;
-    auto [at, ec] = std::from_chars(p, end, v);
-    if (ec != std::errc() || at != end || p == end || v < INT32_MIN || v > INT32_MAX) return 0;
-    return int32_t(v);
+float NextFloat() {
+    return FieldFloat(NextField(false));
 }
-
-// A decimal real with "." as its point (an exponent allowed); anything else, and a value
-// that is not a finite single, reads as 0.
-float FieldFloat(const std::string& f) {
-    const char* p = f.data();
-    const char* end = p + f.size();
-    if (p != end && *p == '+') ++p;
-    float v = 0;
-    auto [at, ec] = std::from_chars(p, end, v, std::chars_format::general);
-    if (ec != std::errc() || at != end || p == end || !std::isfinite(v)) return 0.0f;
-    return v;
-}
-
-int32_t NextInt() { return FieldInt(NextField(false)); }
-float NextFloat() { return FieldFloat(NextField(false)); }
 
 // A line that cannot be written to the error log must not stop the loading: the problem
 // it reports has been dealt with already.
@@ -78,7 +50,9 @@ void LogLoadProblem(const std::string& text) {
 }
 
 // Registers a sprite set with the sprite store (mask kept, loaded now) and gives its index.
-int32_t RegisterSet(const std::string& name) { return Photo.AddPhotoSet(name, true, false); }
+int32_t RegisterSet(const std::string& name) {
+    return Photo.AddPhotoSet(name, true, false);
+}
 
 // The next line that is neither empty nor a comment, trimmed; false at the end of the file.
 bool NextContentLine(std::string& line) {
@@ -86,7 +60,7 @@ bool NextContentLine(std::string& line) {
         std::string raw;
         NextDataLine(raw);
         if (DataFileEnd()) return false;
-        line = Trim(raw);
+        line = TrimLine(raw);
         if (!line.empty() && line[0] != '!') return true;
     }
 }
@@ -95,7 +69,7 @@ bool NextContentLine(std::string& line) {
 std::string NextRawLine() {
     std::string raw;
     NextDataLine(raw);
-    return Trim(raw);
+    return TrimLine(raw);
 }
 
 bool FileHasMapSection(const std::string& file) {
@@ -104,7 +78,7 @@ bool FileHasMapSection(const std::string& file) {
     for (;;) {
         NextDataLine(raw);
         if (DataFileEnd()) return false;
-        if (UpperText(Trim(raw)) == "[MAP]") return true;
+        if (UpperText(TrimLine(raw)) == "[MAP]") return true;
     }
 }
 
@@ -145,7 +119,10 @@ void TMap::LoadMapText(const std::string& BattleFileName) {
             if (!NextContentLine(first)) break;
             SetFieldLine(first);
             std::string name = NextField(false);
-            if (name == "-") name = BattleFileName.size() > 4 ? BattleFileName.substr(0, BattleFileName.size() - 4) : "";
+            if (name == "-")
+                name = BattleFileName.size() > 4
+                           ? BattleFileName.substr(0, BattleFileName.size() - 4)
+                           : "";
             MapFileName = name + ".map";
 
             SetFieldLine(NextRawLine());
@@ -157,11 +134,14 @@ void TMap::LoadMapText(const std::string& BattleFileName) {
                 BriefingItems.push_back(item);
 
             SetFieldLine(NextRawLine());
-            for (std::string& n : OverlaySetNames) n = NextField(false);
-            for (size_t i = 0; i < OverlaySets.size(); ++i) OverlaySets[i] = RegisterSet(OverlaySetNames[i]);
+            for (std::string& n : OverlaySetNames)
+                n = NextField(false);
+            for (size_t i = 0; i < OverlaySets.size(); ++i)
+                OverlaySets[i] = RegisterSet(OverlaySetNames[i]);
 
             SetFieldLine(NextRawLine());
-            for (int32_t& m : MarkSymbols) m = NextInt();
+            for (int32_t& m : MarkSymbols)
+                m = NextInt();
 
             HexClasses.assign(1, MapHexClassInfoType{});
             continue;
@@ -179,7 +159,8 @@ void TMap::LoadMapText(const std::string& BattleFileName) {
 
         SetFieldLine(line);
         switch (section) {
-        case secNone: break; // before the first section
+        case secNone:
+            break; // before the first section
         case secClasses: {
             MapHexClassInfoType k;
             k.Name = NextField(false);
@@ -189,7 +170,8 @@ void TMap::LoadMapText(const std::string& BattleFileName) {
             k.Height = NextFloat();
             k.Crossing = uint8_t(NextInt());
             for (auto& unitClass : k.Modifiers)
-                for (float& m : unitClass) m = NextFloat();
+                for (float& m : unitClass)
+                    m = NextFloat();
             HexClasses.push_back(std::move(k));
             break;
         }
@@ -220,14 +202,16 @@ void TMap::LoadMapText(const std::string& BattleFileName) {
                     NextRawLine();
                     if (DataFileEnd()) break;
                 }
-                LogLoadProblem(file + ": target " + t.SetName + " has a patch of " + std::to_string(width) + " x " +
-                               std::to_string(height) + " hexes, more than any map holds; left out");
+                LogLoadProblem(file + ": target " + t.SetName + " has a patch of " +
+                               std::to_string(width) + " x " + std::to_string(height) +
+                               " hexes, more than any map holds; left out");
                 break;
             }
             t.Patch.reserve(size_t(width * height));
             for (int64_t r = 0; r < height; ++r) {
                 SetFieldLine(NextRawLine()); // past the end of the file: zeros
-                for (int64_t c = 0; c < width; ++c) t.Patch.push_back(uint8_t(NextInt()));
+                for (int64_t c = 0; c < width; ++c)
+                    t.Patch.push_back(uint8_t(NextInt()));
             }
             t.Set = RegisterSet(t.SetName);
             t.Unit = -1;
@@ -261,8 +245,8 @@ void TMap::LoadMapFile(const std::string& FileName) {
     std::vector<uint8_t> bytes = ReadFileBytes(path);
     MapFileData d;
     try {
-        d = ReadMapFile(bytes, MapSectionBit(msGeometry) | MapSectionBit(msExits) | MapSectionBit(msClasses) |
-                                   MapSectionBit(msZones));
+        d = ReadMapFile(bytes, MapSectionBit(msGeometry) | MapSectionBit(msExits) |
+                                   MapSectionBit(msClasses) | MapSectionBit(msZones));
     } catch (const EMapFileError& e) {
         throw EMapFileError(e.ErrorCode, path + ": " + e.what());
     }
@@ -273,7 +257,8 @@ void TMap::LoadMapFile(const std::string& FileName) {
     Columns = d.Columns;
     Rows = d.Rows;
     Hexes.assign(size_t(Columns) * size_t(Rows), MapHexType{});
-    for (size_t i = 0; i < Hexes.size(); ++i) Hexes[i].Exits = d.Exits[i];
+    for (size_t i = 0; i < Hexes.size(); ++i)
+        Hexes[i].Exits = d.Exits[i];
     SavedHexes.clear();
 
     // Entries name hexes 1-based; those off the grid are left out.
@@ -292,11 +277,13 @@ void TMap::LoadMapFile(const std::string& FileName) {
         if (e.Value < 0 || size_t(e.Value) >= HexClasses.size()) ++unknownClass;
     }
     if (offGrid > 0)
-        LogLoadProblem(path + ": " + std::to_string(offGrid) + " class list entries name hexes off the " +
-                       std::to_string(Columns) + " x " + std::to_string(Rows) + " grid; left out");
+        LogLoadProblem(path + ": " + std::to_string(offGrid) +
+                       " class list entries name hexes off the " + std::to_string(Columns) + " x " +
+                       std::to_string(Rows) + " grid; left out");
     if (unknownClass > 0)
-        LogLoadProblem(path + ": " + std::to_string(unknownClass) + " hexes name a class the battle's " +
-                       std::to_string(HexClasses.size() - 1) + " classes do not hold; they have class 0's values");
+        LogLoadProblem(path + ": " + std::to_string(unknownClass) +
+                       " hexes name a class the battle's " + std::to_string(HexClasses.size() - 1) +
+                       " classes do not hold; they have class 0's values");
     offGrid = 0;
     for (const MapHexValue& e : d.Zones) {
         MapHexType* h = FileHex(e);
@@ -307,8 +294,9 @@ void TMap::LoadMapFile(const std::string& FileName) {
         h->Zone = e.Value;
     }
     if (offGrid > 0)
-        LogLoadProblem(path + ": " + std::to_string(offGrid) + " zone list entries name hexes off the " +
-                       std::to_string(Columns) + " x " + std::to_string(Rows) + " grid; left out");
+        LogLoadProblem(path + ": " + std::to_string(offGrid) +
+                       " zone list entries name hexes off the " + std::to_string(Columns) + " x " +
+                       std::to_string(Rows) + " grid; left out");
 
     // Hook (UnitWeather): for (auto [c, r] : WaterSpotHexes(Weather.WaterClass))
     //     Weather.AddWaterSpot(HexCentreX(c, r), HexCentreY(c, r));

@@ -9,6 +9,8 @@
 #include "platform/DXPlay.h"
 #include "platform/DXTimer.h"
 
+#include <charconv>
+#include <cmath>
 #include <span>
 
 namespace {
@@ -32,7 +34,8 @@ void SetFieldLine(const std::string& Line) {
 
 std::string NextField(bool UpperCase) {
     size_t i = FieldPosition - 1; // 0-based
-    while (i < FieldLine.size() && FieldLine[i] == ' ') ++i;
+    while (i < FieldLine.size() && FieldLine[i] == ' ')
+        ++i;
     if (i >= FieldLine.size()) {
         FieldPosition = FieldLine.size() + 1;
         return {};
@@ -42,10 +45,37 @@ std::string NextField(bool UpperCase) {
     std::string field = FieldLine.substr(i, end - i);
     FieldPosition = end + 2; // the 1-based index of the comma, plus one
     if (UpperCase) field = UpperText(field);
-    size_t first = 0, last = field.size();
-    while (first < last && static_cast<unsigned char>(field[first]) <= 32) ++first;
-    while (last > first && static_cast<unsigned char>(field[last - 1]) <= 32) --last;
-    return field.substr(first, last - first);
+    return TrimLine(field);
+}
+
+std::string TrimLine(const std::string& Text) {
+    size_t first = 0, last = Text.size();
+    while (first < last && static_cast<unsigned char>(Text[first]) <= 32)
+        ++first;
+    while (last > first && static_cast<unsigned char>(Text[last - 1]) <= 32)
+        --last;
+    return Text.substr(first, last - first);
+}
+
+int32_t FieldInt(const std::string& Field) {
+    const char* p = Field.data();
+    const char* end = p + Field.size();
+    // from_chars takes no plus sign; one sign only ("+-1" is no number).
+    if (p != end && *p == '+' && ++p != end && *p == '-') return 0;
+    int64_t v = 0;
+    auto [at, ec] = std::from_chars(p, end, v);
+    if (ec != std::errc() || at != end || p == end || v < INT32_MIN || v > INT32_MAX) return 0;
+    return int32_t(v);
+}
+
+float FieldFloat(const std::string& Field) {
+    const char* p = Field.data();
+    const char* end = p + Field.size();
+    if (p != end && *p == '+' && ++p != end && *p == '-') return 0.0f;
+    float v = 0;
+    auto [at, ec] = std::from_chars(p, end, v, std::chars_format::general);
+    if (ec != std::errc() || at != end || p == end || !std::isfinite(v)) return 0.0f;
+    return v;
 }
 
 void WriteErrorLog(const std::string& Text) {
@@ -59,7 +89,8 @@ int32_t FileChecksum(const std::string& FileName) {
     size_t words = bytes.size() / 4 / 4; // records of 4 bytes, of which the first quarter
     TByteReader reader(bytes);
     uint32_t sum = 0;
-    for (size_t i = 0; i < words; ++i) sum ^= reader.U32();
+    for (size_t i = 0; i < words; ++i)
+        sum ^= reader.U32();
     return sum == 0xFFFFFFFFu ? 0 : int32_t(sum);
 }
 

@@ -15,6 +15,15 @@ void SetFieldLine(const std::string& Line);
 // upper-cased. Past the end of the line every call gives the empty string.
 std::string NextField(bool UpperCase);
 
+// Text without the characters of code 32 or less at either end.
+std::string TrimLine(const std::string& Text);
+// The strict conversions of the battlefield's tables: a decimal integer (a value outside
+// 32 bits reads as 0), a decimal real with "." as its point and an optional exponent (a
+// value that is not a finite single reads as 0), each with an optional sign; a field with
+// anything else in it reads as 0.
+int32_t FieldInt(const std::string& Field);
+float FieldFloat(const std::string& Field);
+
 // Appends Text and a CR LF to the error log "Vostrane.err". Raises EInOutError when the
 // log cannot be opened or written.
 void WriteErrorLog(const std::string& Text);

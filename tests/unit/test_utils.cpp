@@ -83,6 +83,41 @@ TEST(NextField, KeepsItsOwnCopyOfTheLine) {
 
 // ---- UpperText ----
 
+// The strict conversions of the battlefield's tables: a field is a number as a whole or 0.
+TEST(FieldConversions, ReadWholeFieldsOrZero) {
+    struct Case {
+        const char* text;
+        int32_t integer;
+        float real;
+    } cases[] = {
+        {"12", 12, 12.0f},
+        {"+7", 7, 7.0f},
+        {"-3", -3, -3.0f},
+        {"", 0, 0.0f},
+        {"1.5", 0, 1.5f},
+        {"-0.25", 0, -0.25f},
+        {"2e3", 0, 2000.0f},
+        {"12x", 0, 0.0f},
+        {" 4", 0, 0.0f},
+        {"+", 0, 0.0f},
+        {"+-1", 0, 0.0f},
+        {"2147483647", INT32_MAX, 2147483647.0f},
+        {"2147483648", 0, 2147483648.0f},
+        {"-2147483648", INT32_MIN, -2147483648.0f},
+        {"1e39", 0, 0.0f},
+        {"nan", 0, 0.0f},
+        {"inf", 0, 0.0f},
+        {"1,5", 0, 0.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        EXPECT_EQ(FieldInt(k.text), k.integer);
+        EXPECT_EQ(FieldFloat(k.text), k.real);
+    }
+    EXPECT_EQ(TrimLine(" \t a b \r\n"), "a b");
+    EXPECT_EQ(TrimLine("\x01\x20"), "");
+}
+
 TEST(UpperText, ChangesOnlyLowerCaseAToZ) {
     std::string all;
     for (int b = 0; b < 256; ++b)

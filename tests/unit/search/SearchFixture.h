@@ -1,13 +1,18 @@
 // Helpers of the search tests: a grid in memory with terrain classes, units and leaders
-// placed through the searches' unit data (SearchStandIn), and readers of the marks.
+// placed as TActive instances (each with a catalogue type and a weapon of its own, so a
+// test shapes one unit's answers without touching another's), the weather and the
+// control's values the searches read, and readers of the marks.
 #pragma once
 
 #include "app/UnitGlobal.h"
+#include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "battlefield/UnitSearchUnits.h"
+#include "units/UnitActive.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,11 +20,48 @@
 
 using HexSet = std::set<std::pair<int32_t, int32_t>>;
 
+// A field of a unit's instance or of its catalogue entries, found again at every use (the
+// lists grow while a test adds units).
+template <class T> class TFieldRef {
+public:
+    explicit TFieldRef(std::function<T&()> at) : At(std::move(at)) {}
+    TFieldRef& operator=(T v) {
+        At() = v;
+        return *this;
+    }
+    operator T() const { return At(); }
+
+private:
+    std::function<T&()> At;
+};
+
+// One unit as a search test shapes it: what Active answers for it.
+struct TSearchUnit {
+    TFieldRef<int32_t> Side, Strength;
+    TFieldRef<float> PassValue; // its unit type's (Active asks the unit catalogue for a leader too)
+    TFieldRef<uint8_t> Class;   // its unit or leader type's
+    TFieldRef<int32_t> Engine;  // its unit or leader type's
+    TFieldRef<float> ShootingRange;
+    TFieldRef<float> WeaponRangeBonus; // its weapon's
+    TFieldRef<int32_t> TypeAmmo;       // its type's Ammunition
+    TFieldRef<int32_t> Ammo;
+    int32_t TypeNumber; // unit index + 1, in both catalogues
+};
+
+// The enemies the sight search reported, in order.
+inline std::vector<std::pair<int32_t, int32_t>> EnemiesSighted;
+
 class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Map = TMap();
-        SearchStandIn = SearchStandInType{};
+        Active = TActive();
+        Ground = TGround();
+        SearchConditions = SearchConditionsType{};
+        EnemiesSighted.clear();
+        SearchConditions.EnemyCameIntoView = [](int32_t c, int32_t r) {
+            EnemiesSighted.emplace_back(c, r);
+        };
         Sides = {};
         Sides[1].Kind = 1;
         Sides[2].Kind = 4;
@@ -39,9 +81,12 @@ protected:
             h.Seen = 1;
         }
     }
-    static MapHexType& Hex(int32_t c, int32_t r) { return Map.Hexes[size_t(r) * size_t(Map.Columns) + size_t(c)]; }
+    static MapHexType& Hex(int32_t c, int32_t r) {
+        return Map.Hexes[size_t(r) * size_t(Map.Columns) + size_t(c)];
+    }
 
-    static int32_t AddClass(float moveCost, float height = 0, uint8_t crossing = 0, float sightCost = 1) {
+    static int32_t AddClass(float moveCost, float height = 0, uint8_t crossing = 0,
+                            float sightCost = 1) {
         MapHexClassInfoType k;
         k.MoveCost = moveCost;
         k.SightCost = sightCost;
@@ -52,29 +97,62 @@ protected:
     }
     static void SetClass(int32_t c, int32_t r, int32_t k) { Hex(c, r).ClassIndex = k; }
 
-    static int32_t NewUnit(SearchUnitRecord rec) {
-        SearchStandIn.Units.push_back(rec);
-        return int32_t(SearchStandIn.Units.size() - 1);
-    }
-    // A unit of the side with strength 10 on the hex; the record may be adjusted after.
-    static int32_t AddUnit(int32_t c, int32_t r, int32_t side, float passValue = 0) {
-        SearchUnitRecord rec;
+    // An instance of the side with strength 10, with a unit type, a leader type and a
+    // weapon of its own (type number = index + 1, its weapon slot 0 = weapon number index).
+    static int32_t NewUnit(int32_t side, bool leader, float passValue) {
+        const int32_t u = Active.GetUnitCount();
+        ActiveInfoType type;
+        type.Side = side;
+        type.PassValue = passValue;
+        type.Weapons = {u};
+        Active.UnitTypes.push_back(type);
+        ActiveLeaderInfoType leaderType;
+        leaderType.Side = side;
+        Active.LeaderTypes.push_back(leaderType);
+        Active.Weapons.emplace_back();
+        ActiveDataType rec;
+        rec.Alive = rec.Visible = true;
+        rec.Index = u;
+        rec.IsLeader = leader;
+        rec.TypeNumber = u + 1;
         rec.Side = side;
-        rec.Strength = 10;
-        rec.PassValue = passValue;
-        int32_t u = NewUnit(rec);
+        rec.Strength = rec.MaxStrength = 10;
+        rec.WeaponSlot = 0;
+        Active.Units.push_back(rec);
+        return u;
+    }
+    // A unit of the side with strength 10 on the hex; its answers may be adjusted after.
+    static int32_t AddUnit(int32_t c, int32_t r, int32_t side, float passValue = 0) {
+        int32_t u = NewUnit(side, false, passValue);
         Hex(c, r).Unit = u;
         return u;
     }
     static int32_t AddLeader(int32_t c, int32_t r, int32_t side) {
-        SearchUnitRecord rec;
-        rec.Side = side;
-        rec.Strength = 10;
-        int32_t u = NewUnit(rec);
+        int32_t u = NewUnit(side, true, 0);
         Hex(c, r).Leader = u;
         return u;
     }
-    static SearchUnitRecord& UnitRec(int32_t u) { return SearchStandIn.Units[size_t(u)]; }
+    static TSearchUnit UnitRec(int32_t u) {
+        const size_t i = size_t(u);
+        auto rec = [i]() -> ActiveDataType& { return Active.Units.at(i); };
+        auto type = [i]() -> ActiveInfoType& { return Active.UnitTypes.at(i); };
+        auto leaderType = [i]() -> ActiveLeaderInfoType& { return Active.LeaderTypes.at(i); };
+        const bool leader = Active.Units.at(i).IsLeader;
+        return TSearchUnit{
+            TFieldRef<int32_t>([rec]() -> int32_t& { return rec().Side; }),
+            TFieldRef<int32_t>([rec]() -> int32_t& { return rec().Strength; }),
+            TFieldRef<float>([type]() -> float& { return type().PassValue; }),
+            TFieldRef<uint8_t>(
+                [=]() -> uint8_t& { return leader ? leaderType().Class : type().Class; }),
+            TFieldRef<int32_t>(
+                [=]() -> int32_t& { return leader ? leaderType().Engine : type().Engine; }),
+            TFieldRef<float>([rec]() -> float& { return rec().ShootingRange; }),
+            TFieldRef<float>([i]() -> float& { return Active.Weapons.at(i).RangeBonus; }),
+            TFieldRef<int32_t>([type]() -> int32_t& { return type().Ammunition; }),
+            TFieldRef<int32_t>([rec]() -> int32_t& { return rec().Ammo; }),
+            u + 1,
+        };
+    }
 
     static HexSet Marked(uint8_t value) {
         HexSet out;
@@ -102,7 +180,8 @@ protected:
         HexSet out;
         for (int32_t r = 0; r < Map.Rows; ++r)
             for (int32_t c = 0; c < Map.Columns; ++c)
-                if (Map.HexDistance(c0, r0, c, r) <= distance && (withCentre || c != c0 || r != r0)) out.insert({c, r});
+                if (Map.HexDistance(c0, r0, c, r) <= distance && (withCentre || c != c0 || r != r0))
+                    out.insert({c, r});
         return out;
     }
     static std::pair<int32_t, int32_t> Neighbour(int32_t c, int32_t r, int32_t d) {

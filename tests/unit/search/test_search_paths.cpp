@@ -19,7 +19,8 @@ protected:
     }
     static MapWayType East(int32_t from, int32_t to) {
         MapWayType w;
-        for (int32_t c = from; c <= to; ++c) w.push_back({c, 0, 2});
+        for (int32_t c = from; c <= to; ++c)
+            w.push_back({c, 0, 2});
         return w;
     }
     int32_t mover = -1;
@@ -28,7 +29,8 @@ protected:
 TEST_F(SearchTest, FindPathWaysAndPoints) {
     AddUnit(1, 4, 1);
     float points = 5;
-    EXPECT_EQ(Map.FindPath(1, 4, 4, 4, points, false, 0, false), (MapWayType{{2, 4, 2}, {3, 4, 2}, {4, 4, 2}}));
+    EXPECT_EQ(Map.FindPath(1, 4, 4, 4, points, false, 0, false),
+              (MapWayType{{2, 4, 2}, {3, 4, 2}, {4, 4, 2}}));
     EXPECT_FLOAT_EQ(points, 2.0f);
     EXPECT_EQ(Map.PathLength(1, 4, 4, 4, 5, false, 0, false), 3);
     // To the start: no way, the points kept.
@@ -168,7 +170,7 @@ TEST_F(PathCorridorTest, ApproachEndsAtTheFirstHexNextToAnEnemy) {
 
 TEST_F(PathCorridorTest, TheComputerPlansWithAReserveAndWalksWithinItsPoints) {
     Sides[1].Kind = 4;
-    SearchStandIn.DifficultyFactors = {0.0f, 0.5f, 1.0f};
+    SearchConditions.DifficultyFactors = {0.0f, 0.5f, 1.0f};
     struct Case {
         uint8_t difficulty;
         float points;
@@ -176,7 +178,8 @@ TEST_F(PathCorridorTest, TheComputerPlansWithAReserveAndWalksWithinItsPoints) {
         float left;
     } cases[] = {{0, 3, 3, 0}, {2, 3, 3, 0}, {1, 4, 4, 0}, {2, 2.5f, 2, 0.5f}};
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "difficulty " << int(k.difficulty) << " points " << k.points);
+        SCOPED_TRACE(testing::Message()
+                     << "difficulty " << int(k.difficulty) << " points " << k.points);
         Difficulty = k.difficulty;
         float points = k.points;
         int32_t ec = -1, er = -1;
@@ -197,8 +200,10 @@ TEST_F(PathCorridorTest, TheComputerPlansWithAReserveAndWalksWithinItsPoints) {
 
 TEST_F(SearchTest, ApproachCrossingMovesTheEntryPastAHexWithoutExits) {
     int32_t wall = AddClass(100), open = AddClass(1);
-    for (MapHexType& h : Map.Hexes) h.ClassIndex = wall;
-    for (int32_t c : {7, 6, 3, 2, 1}) SetClass(c, 4, open);
+    for (MapHexType& h : Map.Hexes)
+        h.ClassIndex = wall;
+    for (int32_t c : {7, 6, 3, 2, 1})
+        SetClass(c, 4, open);
     SetClass(5, 4, AddClass(1, 0, 2));
     CloseExit(5, 4, 5);
     AddUnit(7, 4, 1);

@@ -10,8 +10,10 @@ namespace {
 // With 3 points A is first reached with 1 point and expanded so, then raised to 1.5 by B:
 // D, which needs 1.25, stays out of reach.
 TEST_F(SearchTest, AnEntryRaisedAfterItsExpansionKeepsItsFirstReach) {
-    int32_t wall = AddClass(100), high = AddClass(1, 1), cheap = AddClass(0.25f, 1), far = AddClass(1.25f, 1);
-    for (MapHexType& h : Map.Hexes) h.ClassIndex = wall;
+    int32_t wall = AddClass(100), high = AddClass(1, 1), cheap = AddClass(0.25f, 1),
+            far = AddClass(1.25f, 1);
+    for (MapHexType& h : Map.Hexes)
+        h.ClassIndex = wall;
     SetClass(4, 4, 0);
     SetClass(4, 3, high);
     SetClass(5, 4, cheap);
@@ -20,7 +22,8 @@ TEST_F(SearchTest, AnEntryRaisedAfterItsExpansionKeepsItsFirstReach) {
     Map.MarkMoveRange(4, 4, 0, false, 1, 3.0f);
     EXPECT_EQ(Marked(1), (HexSet{{4, 3}, {5, 4}}));
     float points = 3;
-    EXPECT_EQ(Map.FindPath(4, 4, 4, 3, points, false, 0, false), (MapWayType{{5, 4, 2}, {4, 3, 6}}));
+    EXPECT_EQ(Map.FindPath(4, 4, 4, 3, points, false, 0, false),
+              (MapWayType{{5, 4, 2}, {4, 3, 6}}));
     EXPECT_FLOAT_EQ(points, 1.5f);
     points = 3;
     EXPECT_TRUE(Map.FindPath(4, 4, 4, 2, points, false, 0, false).empty());
@@ -93,15 +96,14 @@ TEST_F(ChargeTest, MarksEnemiesAtTheEndOfAFreeRun) {
         SCOPED_TRACE(k.what);
         Map.ClearMarks(0);
         Map.Targets.clear();
-        UnitRec(foe).TypeNumber = 7;
-        if (k.structure) {
+        if (k.structure) { // a target whose type is the foe's
             Map.Targets.emplace_back();
-            Map.Targets.back().TypeIndex = 7;
+            Map.Targets.back().TypeIndex = UnitRec(foe).TypeNumber;
         }
         Hex(5, 4).Unit = k.leaderOnly ? -1 : foe;
         Hex(5, 4).Leader = k.leaderOnly ? foe : -1;
         Hex(5, 4).Seen = k.seen ? 1 : 0;
-        SearchStandIn.WeatherKind = k.weather;
+        SearchConditions.WeatherKind = k.weather;
         Map.MarkChargeRange(1, 4, false, 4, k.points, k.minDistance);
         EXPECT_EQ(Hex(5, 4).Mark == 4, k.marked);
         EXPECT_EQ(AnyMarked().size(), k.marked ? 1u : 0u);
@@ -142,7 +144,8 @@ TEST_F(ChargeTest, TheZoneOfControlHoldsNearTheStartOnly) {
     // Two-row grid: enemy at (2, 1) holds (2, 0) and (3, 0)... beyond distance 2 it does not.
     SetUp();
     Grid(8, 2);
-    for (int32_t c = 0; c < 8; ++c) Hex(c, 1).Exits = 0, Hex(c, 0).Exits = 2 | 16;
+    for (int32_t c = 0; c < 8; ++c)
+        Hex(c, 1).Exits = 0, Hex(c, 0).Exits = 2 | 16;
     AddUnit(0, 0, 1);
     AddUnit(4, 1, 2); // next to (4, 0) and (5, 0) on row 0 (row 1 is odd)
     AddUnit(7, 0, 2);
@@ -169,34 +172,36 @@ protected:
     // The hex reached by n steps in direction d from the bowman.
     std::pair<int32_t, int32_t> Ray(int32_t d, int32_t n) {
         std::pair<int32_t, int32_t> h{6, 6};
-        for (int32_t i = 0; i < n; ++i) h = Neighbour(h.first, h.second, d);
+        for (int32_t i = 0; i < n; ++i)
+            h = Neighbour(h.first, h.second, d);
         return h;
     }
     int32_t bowman = -1;
 };
 
 TEST_F(ShotTest, WindCarriesDownwindAndHoldsBackElsewhere) {
-    SearchStandIn.WindStrength = 2;
-    SearchStandIn.WindDirection = 2;
+    SearchConditions.WindStrength = 2;
+    SearchConditions.WindDirection = 2;
     auto east5 = Ray(2, 5), west4 = Ray(5, 4), west3 = Ray(5, 3), east6 = Ray(2, 6);
-    for (auto h : {east5, west4, west3, east6}) Enemy(h.first, h.second);
+    for (auto h : {east5, west4, west3, east6})
+        Enemy(h.first, h.second);
     Map.MarkShotRange(6, 6, -1, 3, 4.0f);
     EXPECT_EQ(AnyMarked(), (HexSet{east5, west3}));
     // Without wind the range is 4 in every direction.
     Map.ClearMarks(0);
-    SearchStandIn.WindStrength = 1;
+    SearchConditions.WindStrength = 1;
     Map.MarkShotRange(6, 6, -1, 3, 4.0f);
     EXPECT_EQ(AnyMarked(), (HexSet{west4, west3}));
     // Wind strength outside 0..3 is held to it.
     Map.ClearMarks(0);
-    SearchStandIn.WindStrength = 9;
+    SearchConditions.WindStrength = 9;
     Map.MarkShotRange(6, 6, -1, 3, 4.0f);
     EXPECT_EQ(AnyMarked(), (HexSet{east5, west3}));
 }
 
 TEST_F(ShotTest, WindClearsAnyMarkUpwindBeyondTheShortenedRange) {
-    SearchStandIn.WindStrength = 3;
-    SearchStandIn.WindDirection = 1; // downwind: directions 6, 1, 2
+    SearchConditions.WindStrength = 3;
+    SearchConditions.WindDirection = 1; // downwind: directions 6, 1, 2
     auto west4 = Ray(5, 4), west3 = Ray(5, 3), down5 = Ray(1, 5);
     Hex(west4.first, west4.second).Mark = 1;
     Hex(west3.first, west3.second).Mark = 1;
@@ -242,14 +247,13 @@ TEST_F(ShotTest, WhatCanBeShotAt) {
         Map.Targets.clear();
         Hex(h.first, h.second).Unit = Hex(h.first, h.second).Leader = -1;
         h = Ray(3, k.distance);
-        SearchUnitRecord& rec = UnitRec(foe);
+        TSearchUnit rec = UnitRec(foe);
         rec.Side = k.side;
         rec.Strength = k.strength;
         rec.Engine = k.engine;
-        rec.TypeNumber = 3;
-        if (k.structure) {
+        if (k.structure) { // a target whose type is the foe's
             Map.Targets.emplace_back();
-            Map.Targets.back().TypeIndex = 3;
+            Map.Targets.back().TypeIndex = rec.TypeNumber;
         }
         (k.leaderOnly ? Hex(h.first, h.second).Leader : Hex(h.first, h.second).Unit) = foe;
         Hex(h.first, h.second).Seen = k.seen ? 1 : 0;
@@ -284,7 +288,7 @@ TEST_F(ShotTest, RangeBonusAmmunitionAndCloseEnemies) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Map.ClearMarks(0);
-        SearchUnitRecord& rec = UnitRec(bowman);
+        TSearchUnit rec = UnitRec(bowman);
         rec.WeaponRangeBonus = k.bonus;
         rec.TypeAmmo = k.typeAmmo;
         rec.Ammo = k.ammo;
@@ -308,10 +312,12 @@ TEST_F(ShotTest, TheAreaIsRingsOfNeighboursWhateverTheGround) {
     // everywhere else.
     for (int32_t r = 0; r < 13; ++r)
         for (int32_t c = 0; c < 13; ++c)
-            if (Hex(c, r).Unit < 0) Map.HexDistance(6, 6, c, r) == 1 ? AddUnit(c, r, 1) : Enemy(c, r);
+            if (Hex(c, r).Unit < 0)
+                Map.HexDistance(6, 6, c, r) == 1 ? AddUnit(c, r, 1) : Enemy(c, r);
     const HexSet ring1 = Within(6, 6, 1, true);
     auto without = [&](HexSet s) {
-        for (auto h : ring1) s.erase(h);
+        for (auto h : ring1)
+            s.erase(h);
         return s;
     };
     Map.MarkShotRange(6, 6, -1, 3, 3.9f);
@@ -327,7 +333,8 @@ TEST_F(ShotTest, TheAreaIsRingsOfNeighboursWhateverTheGround) {
 // ---- Sight ----
 
 TEST_F(SearchTest, SightSpreadsBySightCostAndReportsNewEnemies) {
-    for (MapHexType& h : Map.Hexes) h.Seen = 0;
+    for (MapHexType& h : Map.Hexes)
+        h.Seen = 0;
     AddUnit(4, 4, 1);
     int32_t foe = AddUnit(6, 4, 2);
     AddLeader(2, 4, 2);
@@ -335,9 +342,9 @@ TEST_F(SearchTest, SightSpreadsBySightCostAndReportsNewEnemies) {
     Hex(2, 4).SeenBefore = 1; // seen last time: not news
     Map.SpreadSight(4, 4, 1, 2.0f);
     EXPECT_EQ(SeenHexes(), Within(4, 4, 2, true));
-    EXPECT_EQ(SearchStandIn.EnemiesSighted, (std::vector<std::pair<int32_t, int32_t>>{{6, 4}}));
+    EXPECT_EQ(EnemiesSighted, (std::vector<std::pair<int32_t, int32_t>>{{6, 4}}));
     // Sight ignores exits, heights and units; a dense class holds it back.
-    SearchStandIn.EnemiesSighted.clear();
+    EnemiesSighted.clear();
     for (MapHexType& h : Map.Hexes) {
         h.Seen = 0;
         h.Exits = 0;
@@ -350,11 +357,11 @@ TEST_F(SearchTest, SightSpreadsBySightCostAndReportsNewEnemies) {
     EXPECT_EQ(Hex(5, 3).Seen, 1); // round it
     EXPECT_EQ(Hex(4, 2).Seen, 1);
     // Value 0 clears and reports nothing.
-    SearchStandIn.EnemiesSighted.clear();
+    EnemiesSighted.clear();
     Hex(6, 4).SeenBefore = 0;
     Map.SpreadSight(4, 4, 0, 2.0f);
     EXPECT_EQ(Hex(6, 4).Seen, 0);
-    EXPECT_TRUE(SearchStandIn.EnemiesSighted.empty());
+    EXPECT_TRUE(EnemiesSighted.empty());
     (void)foe;
 }
 

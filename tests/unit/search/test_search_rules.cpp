@@ -23,11 +23,12 @@ protected:
 
 TEST_F(SearchTest, OpenGroundMarksEveryHexWithinThePointsButNotTheStart) {
     AddUnit(4, 4, 1);
+    ASSERT_FALSE(Ground.Redraw);
     Map.MarkMoveRange(4, 4, 0, false, 1, 3.0f);
     EXPECT_EQ(Marked(1), Within(4, 4, 3, false));
     EXPECT_EQ(Hex(4, 4).Mark, 0);
     EXPECT_TRUE(Map.RedrawMap);
-    EXPECT_EQ(SearchStandIn.GroundRedraws, 1);
+    EXPECT_TRUE(Ground.Redraw);
 }
 
 TEST_F(CorridorTest, EnemyNextToAHexEndsTheMoveThere) {
@@ -62,15 +63,17 @@ TEST_F(SearchTest, StepCostsAndHeightLimits) {
         bool possible;
         float left;
     } cases[] = {
-        {0, 0, 1, true, 4},      {0, 1, 1, true, 3},      {0, 1, 1.5f, true, 2}, {1, 0, 1, true, 4},
-        {0, 2, 1, false, 0},     {2, 0, 1, false, 0},     {0, 0, -2, true, 5},   {0, 1, -1, true, 5},
-        {0, 0.5f, 1, true, 3.5f}, {1, 2, 2, true, 1},     {0, 1.5f, 1, false, 0}, {1.5f, 0, 1, false, 0},
+        {0, 0, 1, true, 4},  {0, 1, 1, true, 3},     {0, 1, 1.5f, true, 2},
+        {1, 0, 1, true, 4},  {0, 2, 1, false, 0},    {2, 0, 1, false, 0},
+        {0, 0, -2, true, 5}, {0, 1, -1, true, 5},    {0, 0.5f, 1, true, 3.5f},
+        {1, 2, 2, true, 1},  {0, 1.5f, 1, false, 0}, {1.5f, 0, 1, false, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.hc << " -> " << k.hn << " cost " << k.m);
         SetUp();
         int32_t from = AddClass(1, k.hc), to = AddClass(k.m, k.hn);
-        for (MapHexType& h : Map.Hexes) h.ClassIndex = to;
+        for (MapHexType& h : Map.Hexes)
+            h.ClassIndex = to;
         SetClass(4, 4, from);
         AddUnit(4, 4, 1);
         float points = 5;
@@ -115,17 +118,17 @@ TEST_F(CorridorTest, OccupationRules) {
         bool passFriends;
         bool marked, passed;
     } cases[] = {
-        {FriendUnit, 0, true, true, true},     {FriendUnit, 1, true, true, true},
-        {EnemyUnit, 0, true, false, false},    {EnemyUnit, 1, true, false, false},
-        {FriendLeader, 0, true, false, false}, {EnemyLeader, 0, true, false, false},
-        {FriendUnit, 0, false, false, false},  {FriendUnit, 1, false, false, true},
-        {EnemyUnit, 0, false, false, false},   {EnemyUnit, 1, false, false, true},
+        {FriendUnit, 0, true, true, true},      {FriendUnit, 1, true, true, true},
+        {EnemyUnit, 0, true, false, false},     {EnemyUnit, 1, true, false, false},
+        {FriendLeader, 0, true, false, false},  {EnemyLeader, 0, true, false, false},
+        {FriendUnit, 0, false, false, false},   {FriendUnit, 1, false, false, true},
+        {EnemyUnit, 0, false, false, false},    {EnemyUnit, 1, false, false, true},
         {FriendLeader, 0, false, false, false}, {EnemyLeader, 0, false, false, false},
         {FriendUnit, -1, false, false, false},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << k.kind << " pass value " << k.passValue << " friends "
-                                        << k.passFriends);
+        SCOPED_TRACE(testing::Message() << "kind " << k.kind << " pass value " << k.passValue
+                                        << " friends " << k.passFriends);
         SetUp();
         int32_t side = (k.kind == FriendUnit || k.kind == FriendLeader) ? 1 : 2;
         int32_t u = (k.kind == FriendUnit || k.kind == EnemyUnit) ? AddUnit(1, 0, side, k.passValue)
@@ -144,7 +147,8 @@ TEST_F(SearchTest, RangeSearchesNeedAUnitOrLeaderOnAHexOfTheGrid) {
     Map.SpreadSight(4, 4, 2, 3);
     EXPECT_TRUE(AnyMarked().empty());
     EXPECT_EQ(Map.GetHexSeen(4, 5), 1);
-    for (auto [c, r] : std::vector<std::pair<int32_t, int32_t>>{{-1, 0}, {0, -1}, {9, 0}, {0, 9}, {INT32_MIN, INT32_MAX}}) {
+    for (auto [c, r] : std::vector<std::pair<int32_t, int32_t>>{
+             {-1, 0}, {0, -1}, {9, 0}, {0, 9}, {INT32_MIN, INT32_MAX}}) {
         Map.MarkMoveRange(c, r, 0, false, 1, 3);
         Map.MarkChargeRange(c, r, false, 4, 3, 0);
         Map.MarkShotRange(c, r, 0, 3, 3);
@@ -176,7 +180,8 @@ TEST_F(SearchTest, PointsThatAreNotANumberOrInfiniteEnd) {
     Map.MarkMoveRange(4, 4, 0, false, 1, std::numeric_limits<float>::infinity());
     EXPECT_EQ(Marked(1), Within(4, 4, 99, false));
     int32_t k = AddClass(std::numeric_limits<float>::infinity());
-    for (MapHexType& h : Map.Hexes) h.ClassIndex = k;
+    for (MapHexType& h : Map.Hexes)
+        h.ClassIndex = k;
     Map.ClearMarks(0);
     Map.MarkMoveRange(4, 4, 0, false, 1, std::numeric_limits<float>::infinity());
     EXPECT_TRUE(AnyMarked().empty()); // inf - inf is no number: not even a first step
@@ -191,7 +196,8 @@ protected:
     void SetUp() override {
         SearchTest::SetUp();
         wall = AddClass(100);
-        for (MapHexType& h : Map.Hexes) h.ClassIndex = wall;
+        for (MapHexType& h : Map.Hexes)
+            h.ClassIndex = wall;
         open = AddClass(1);
     }
     void Open(int32_t c, int32_t r) { SetClass(c, r, open); }
@@ -200,7 +206,8 @@ protected:
 
 TEST_F(CrossingTest, LeftwardsCrossingCopiesTheEntryToTheTarget) {
     // Start (7, 4), then (6, 4), then C = (5, 4) of crossing 2 with a unit of pass value 2.
-    for (int32_t c : {7, 6, 1, 2}) Open(c, 4);
+    for (int32_t c : {7, 6, 1, 2})
+        Open(c, 4);
     int32_t cross = AddClass(1, 0, 2);
     SetClass(5, 4, cross);
     CloseExit(5, 4, 5);
@@ -213,13 +220,13 @@ TEST_F(CrossingTest, LeftwardsCrossingCopiesTheEntryToTheTarget) {
         bool occupied;
         bool crossed;
     } cases[] = {
-        {0, 2, false, false, true},  {1, 2, false, false, true},  {2, 2, false, false, false},
-        {4, 2, false, false, false}, {0, 0, false, false, false}, {0, 2, true, false, false},
+        {0, 2, false, false, true},  {1, 2, false, false, true},    {2, 2, false, false, false},
+        {4, 2, false, false, false}, {0, 0, false, false, false},   {0, 2, true, false, false},
         {0, 2, false, true, false},  {0, 2.5f, false, false, true}, {0, 1.5f, false, false, true},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "class " << int(k.moverClass) << " x " << k.passValue << " exit5 "
-                                        << k.exit5 << " occupied " << k.occupied);
+        SCOPED_TRACE(testing::Message() << "class " << int(k.moverClass) << " x " << k.passValue
+                                        << " exit5 " << k.exit5 << " occupied " << k.occupied);
         Map.ClearMarks(0);
         UnitRec(bridge).PassValue = k.passValue;
         Hex(5, 4).Exits = k.exit5 ? 63 : 63 & ~16;
@@ -234,7 +241,8 @@ TEST_F(CrossingTest, LeftwardsCrossingCopiesTheEntryToTheTarget) {
 }
 
 TEST_F(CrossingTest, TheWayOverACrossingSkipsTheCrossingHex) {
-    for (int32_t c : {7, 6, 2}) Open(c, 4);
+    for (int32_t c : {7, 6, 2})
+        Open(c, 4);
     SetClass(5, 4, AddClass(1, 0, 2));
     CloseExit(5, 4, 5);
     AddUnit(7, 4, 1);
@@ -253,9 +261,9 @@ TEST_F(CrossingTest, UpwardsAndRightwardsTargetsAndTheirLimits) {
         int32_t closeExit; // an exit that must be shut for the crossing, -1 none
         int32_t tc, tr;    // expected target, -1 none
     } cases[] = {
-        {1, 1.0f, -1, 4, 2},  {1, 0.75f, -1, 4, 2}, {1, 1.25f, -1, 4, 2}, {1, 1.5f, -1, 4, 1},
-        {1, 1.0f, 1, -1, -1}, {1, 1.0f, 6, -1, -1}, {1, 3.0f, -1, -1, -1}, {3, 2.0f, -1, 6, 4},
-        {3, 0.5f, -1, -1, -1}, {3, 2.0f, 2, -1, -1}, {3, 5.0f, -1, -1, -1}, {2, 4.0f, -1, 0, 4},
+        {1, 1.0f, -1, 4, 2},   {1, 0.75f, -1, 4, 2},  {1, 1.25f, -1, 4, 2},  {1, 1.5f, -1, 4, 1},
+        {1, 1.0f, 1, -1, -1},  {1, 1.0f, 6, -1, -1},  {1, 3.0f, -1, -1, -1}, {3, 2.0f, -1, 6, 4},
+        {3, 0.5f, -1, -1, -1}, {3, 2.0f, 2, -1, -1},  {3, 5.0f, -1, -1, -1}, {2, 4.0f, -1, 0, 4},
         {2, 5.0f, -1, -1, -1}, {0, 2.0f, -1, -1, -1},
     };
     for (const Case& k : cases) {

@@ -7,7 +7,6 @@
 
 #include "app/UnitGlobal.h"
 #include "battlefield/MapFile.h"
-#include "battlefield/UnitSearchUnits.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "data/UnitCrypt.h"
@@ -282,26 +281,6 @@ protected:
         else
             Map.SetHexUnit(column, row, u.Index);
         return u.Index;
-    }
-
-    // The map's searches read the units through a table of their own until they are
-    // connected to the units: it is filled with what the units answer.
-    static void ShowUnitsToSearches() {
-        SearchStandIn.Units.clear();
-        for (int32_t i = 0; i < Active.GetUnitCount(); ++i) {
-            SearchUnitRecord r;
-            r.Side = Active.GetUnitSide(i);
-            r.Strength = Active.GetUnitStrength(i);
-            r.PassValue = Active.IsUnitLeader(i) ? 0.0f : Active.GetUnitPassValue(i);
-            r.Class = Active.GetUnitClass(i);
-            r.Engine = Active.GetUnitEngine(i);
-            r.TypeNumber = Active.Units[size_t(i)].TypeNumber;
-            r.ShootingRange = Active.Units[size_t(i)].ShootingRange;
-            r.WeaponRangeBonus = Active.GetUnitWeaponRangeBonus(i);
-            r.TypeAmmo = Active.GetTypeAmmo(i);
-            r.Ammo = Active.GetUnitAmmo(i);
-            SearchStandIn.Units.push_back(r);
-        }
     }
 
     std::string Log() const { return Folder.Log(); }

@@ -362,7 +362,6 @@ TEST_F(Move, ALeaderWalkingOffItsCarrierStandsAloneAndJoinsTheUnitItWalksTo) {
     EXPECT_EQ(U(l).Column, 3);
     EXPECT_EQ(U(l).Carrier, -1);
     // Onto a unit's hex (of its own side): it rides with it from its arrival.
-    ShowUnitsToSearches();
     Active.MoveUnit(l, 4, 2, false);
     EXPECT_EQ(U(b).Leader, l);
     Ticks(9);
