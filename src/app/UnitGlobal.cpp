@@ -22,7 +22,9 @@ uint8_t GameState = gsMenu;
 uint8_t ReturnState = gsBattle;
 uint8_t MoviePurpose = 0;
 bool BattleRunning = false, NetGameRunning = false, UserBattle = false, PeerPresent = false;
-std::string BattleFile, MapFile;
+std::string BattleFile = "P001.dat", MapFile;
+int32_t BattleNumber = 0;
+std::string BattleName;
 uint8_t CampaignSide = 0;
 
 int32_t BlinkCountdown = BlinkTicks, StepCountdown = StepTicks;
@@ -44,6 +46,7 @@ int32_t CurrentSide = 1, LocalSide = 1, TurnCounter = 0, Treasury = 0, PauseCoun
 uint8_t GameMode = 0;
 uint8_t Difficulty = 1;
 bool SightLimited = true;
+std::array<float, 3> DifficultyFactors = {0.1f, 0.0f, 0.15f};
 
 std::string PlayerName = "GRACZ";
 std::string IPXProviderName, TCPIPProviderName;

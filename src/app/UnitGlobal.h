@@ -57,6 +57,8 @@ extern uint8_t ReturnState; // battle state left with Esc
 extern uint8_t MoviePurpose;
 extern bool BattleRunning, NetGameRunning, UserBattle, PeerPresent;
 extern std::string BattleFile, MapFile;
+extern int32_t BattleNumber;  // the chosen battle, -1 for a user battle
+extern std::string BattleName; // its name in the battle list (a user battle's with ".map")
 extern uint8_t CampaignSide; // 0: the campaign is played as side 1, 1: as side 2
 
 // Tick counters: BlinkOn changes every 11 ticks, StepTick is true on one tick in three.
@@ -90,6 +92,9 @@ extern int32_t CurrentSide, LocalSide, TurnCounter, Treasury, PauseCount;
 extern uint8_t GameMode;   // 0 "In turns", 1 "Time limit", 2 "Simultaneous"
 extern uint8_t Difficulty; // 0..2
 extern bool SightLimited;
+// Combat's factor by Difficulty in games without a network peer; the battle's "[CONTROL]"
+// replaces entries 0 and 2.
+extern std::array<float, 3> DifficultyFactors;
 
 extern std::string PlayerName;
 extern std::string IPXProviderName, TCPIPProviderName;

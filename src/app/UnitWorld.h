@@ -1,6 +1,9 @@
 // The world: the battle's logic tick, which calls every battle subsystem once in a fixed
-// order, and the battle frame, which composes the battlefield layer by layer.
+// order, the battle frame, which composes the battlefield layer by layer, and the loading
+// and start of a battle (UnitWorldLoad.cpp).
 #pragma once
+
+#include <string>
 
 class TWorld {
 public:
@@ -8,6 +11,21 @@ public:
     // Composes the battle frame into the back buffer and presents it; with Restore the
     // sprites drawn over the background are taken off again afterwards.
     void Frame(bool Restore);
+
+    // The battle's two load stages, with the menu's progress display: the battle's data
+    // file (ground, control, map text, units' catalogue, ...), then its map file (views,
+    // cells, armies, targets, vital hexes, the entry step). A file that cannot be read
+    // raises, the loaders' exceptions pass through; so does a ground picture that cannot
+    // be read (EInOutError), since the battle could not be shown without it.
+    void LoadBattle(const std::string& BattleFileName);
+    void LoadBattleMap(const std::string& MapName);
+    // The battle begins after its intro: the sides by the campaign side byte, then as
+    // BeginBattle. Leaves MoviePurpose, MouseButton and KeyCode at 0.
+    void StartBattleAfterIntro();
+    // The battle begins with the sides as they are: the units' start state (deployment or
+    // battle view), the map's sound start, visibility, BattleRunning, the view centred on
+    // the local side, and the display in the battle's size.
+    void BeginBattle();
 };
 
 extern TWorld World;

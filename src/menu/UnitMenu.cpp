@@ -473,6 +473,10 @@ bool TMenu::RegionCounts(int Screen, int32_t Number) const {
         if (Number == 3) return BattleRunning;
         if (Number == 4) return BattleRunning && !NetGameRunning;
         return Number < 6 || Number > 10;
+    case 6: // the list's rows and arrows while it is open, the rest while it is closed
+        if (Number <= 7) return !ListOpen;
+        if (Number >= 9 && Number <= 11) return ListOpen;
+        return true;
     case 19: return LoadingComplete();
     default: return true;
     }
@@ -538,6 +542,7 @@ void TMenu::MenuTick() {
     ShortClick = 0;
     if (button != 0) {
         MouseButton = 0;
+        LoadError.clear(); // a loading failure stays on screen until the next click
         if (MenuScreen == 21 || button == 1) Click(Hot);
     }
 

@@ -59,6 +59,13 @@ struct GalleryLayoutType {
     int32_t PipFrame = 0; // a frame of screen 20's own set
 };
 
+// An entry of the battle list: a numbered battle of "Battle.dat", or (Number -1) a user
+// battle of UserFolder.
+struct BattleListType {
+    int32_t Number = 0;
+    std::string Name;
+};
+
 // Screen 6's list of battles (used with the battle selection).
 struct BattleListLayoutType {
     int32_t ListX = 0, ListY = 0, VisibleRows = 0, RowHeight = 0, MaxChars = 0;
@@ -97,6 +104,15 @@ public:
     // resets the sprite store to the new size. A mode the display refuses raises
     // EDisplayError after the previous mode has been restored.
     void SwitchDisplay(int32_t Width, int32_t Height, int32_t BitCount);
+
+    // The battle list and its file names (UnitMenuBattles.cpp). BattleNameOf: the name of
+    // the last entry with that number, empty when none.
+    std::string BattleNameOf(int32_t Number) const;
+    // "P" + the number in at least three digits + "s.dat" (battle 7: P007s.dat).
+    static std::string BattleFileName(int32_t Number);
+    // Advances the loading's progress display (screen 19) to Step, drawn and shown at once
+    // while loading goes on; step 0 opens screen 19 and plays the battle's briefing.
+    void SetLoadProgress(int32_t Step);
 
     // The hot region of the current screen (1-based), 0 for none.
     int32_t HotRegion() const { return Hot; }
@@ -146,8 +162,12 @@ public:
     uint8_t View = 0; // which of screen 6's two backgrounds
     bool ListOpen = false;
     int32_t ListTop = 0, SelectedBattle = -1;
-    uint8_t BattleKind = 2;
+    uint8_t BattleKind = 2; // 2 chosen on screen 6, 3 the next battle of a campaign
     int32_t LoadStep = 0;
+    std::vector<BattleListType> BattleList;
+    // Why the last battle chosen could not be loaded, shown on the menu until the next
+    // click; empty when it loaded.
+    std::vector<std::string> LoadError;
 
 private:
     void ResetState();
@@ -180,6 +200,11 @@ private:
     void BattleSelectionClick(int32_t Number);
     void LoadingScreenClick(int32_t Number);
     bool LoadingComplete() const;
+    void StartLoading();
+    void ScrollBattleList(int32_t Step);
+    void DrawBattleSelection();
+    void DrawLoadingScreen();
+    void DrawLoadError();
     void NetworkScreenClick(int32_t Number);
     void NetworkScreenKey(uint16_t Key);
     // Marks the battlefield's ground and map for a full redraw when the battle resumes.

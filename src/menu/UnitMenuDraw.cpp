@@ -142,6 +142,9 @@ void TMenu::DrawMenu(bool Full) {
     if (Hot > 0) DrawLitFrame(screen, Hot);
     DrawStateMarkers();
     if (screen == 20) DrawGallery();
+    if (screen == 6) DrawBattleSelection();
+    if (screen == 19) DrawLoadingScreen();
+    DrawLoadError();
 
     // 3. The cursor.
     if (screen != 21 && (screen != 19 || LoadingComplete()))

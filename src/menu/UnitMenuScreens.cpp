@@ -4,6 +4,8 @@
 #include "menu/UnitMenu.h"
 
 #include "app/UnitGlobal.h"
+#include "battlefield/UnitGround.h"
+#include "battlefield/UnitMap.h"
 #include "media/UnitSound.h"
 #include "platform/DXDraw.h"
 #include "sprites/UnitPhoto.h"
@@ -303,34 +305,15 @@ void TMenu::GalleryClick(int32_t Number) {
 
 // ---- hooks of the screens that come later ----------------------------------------------
 
-// Screen 1's "New battle": the battle list's first entry chosen, the list closed, and
-// screen 6 opened remembering the main menu.
-void TMenu::OpenBattleSelection() {
-    SelectedBattle = 0;
-    ListOpen = false;
-    ListTop = 0;
-    ShowScreen(6, true);
-}
-
-// The list of numbered and user battles, built at the end of LoadMenu.
-void TMenu::BuildBattleList() {}
-
-// Screen 6's buttons: the battle selection.
-void TMenu::BattleSelectionClick(int32_t) {}
-
-// Screen 19's start and back buttons, active once the battle is loaded.
-void TMenu::LoadingScreenClick(int32_t) {}
-
-bool TMenu::LoadingComplete() const {
-    return LoadStep >= int32_t(ProgressImages.size()) - 1;
-}
-
 // Screens 2 and 7 to 18: the network lobby's buttons and text fields.
 void TMenu::NetworkScreenClick(int32_t) {}
 void TMenu::NetworkScreenKey(uint16_t) {}
 
 // The ground's and the map's full-redraw flags, set when the battle resumes.
-void TMenu::MarkBattlefieldForRedraw() {}
+void TMenu::MarkBattlefieldForRedraw() {
+    Ground.SetGroundRedraw(true);
+    Map.SetRedrawMap(true);
+}
 
 // The battle's ambience ("Extra" + ":" + the ground's name) takes the new effect volume.
 void TMenu::ApplyAmbienceVolume() {}

@@ -201,6 +201,7 @@ protected:
         LogFile = ExeFolder + ErrorLogName;
         Folder.Write("game/" + std::string(ErrorLogName), std::vector<uint8_t>{});
         std::filesystem::create_directories(DatFolder);
+        WriteDataFile(DatFolder + "Battle.dat", {"1, The first battle", "2, The second battle"});
         ResetDataReader();
         Settings = SettingsType{};
         Settings.BitCount = 24;

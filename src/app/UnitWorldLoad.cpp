@@ -1,0 +1,110 @@
+// Loading a battle in its two stages, with the menu's progress display, and its start once
+// the intro has played (or at once, for the next battle of a campaign).
+#include "app/UnitWorld.h"
+
+#include "app/UnitGlobal.h"
+#include "battlefield/UnitGround.h"
+#include "battlefield/UnitMap.h"
+#include "control/UnitControl.h"
+#include "data/UnitErrors.h"
+#include "data/UnitRandom.h"
+#include "menu/UnitMenu.h"
+#include "platform/Application.h"
+#include "platform/DXDraw.h"
+#include "units/UnitActive.h"
+
+void TWorld::LoadBattle(const std::string& BattleFileName) {
+    const TTimeOfDay t = Application.Clock().TimeOfDay();
+    RandSeed = uint32_t(((t.Hour * 60 + t.Minute) * 60 + t.Second) * 1000 + t.Millisecond);
+
+    Ground.LoadGroundText(BattleFileName);
+    // The ground loader only logs a picture it cannot read; a battle without its ground
+    // could not be seen or scrolled, so loading stops here.
+    if (Ground.GroundSet < 0)
+        throw EInOutError(ioFileNotFound, BattleFileName + ": the ground picture \"" +
+                                              Ground.GroundName + "\" cannot be read");
+    Menu.SetLoadProgress(0);
+    Control.LoadControl(BattleFileName);
+    Menu.SetLoadProgress(1);
+    Map.LoadMapText(BattleFileName);
+    MapFile = MapFileName;
+    Menu.SetLoadProgress(2);
+    Active.LoadActive(BattleFileName);
+    Menu.SetLoadProgress(3);
+    // Hook (UnitFX): the effects of the battle file: FX.LoadFX(BattleFileName);
+    Menu.SetLoadProgress(4);
+    // Hook (UnitWeather): the weather of the battle file: Weather.LoadWeather(BattleFileName);
+    Ground.StartBirds(); // the ground's finishing step, once the weather is read
+    Menu.SetLoadProgress(5);
+    // Hook (UnitPanel): the panel layout with the battle file's own sections:
+    //     Panel.LoadPanel(BattleFileName);
+}
+
+void TWorld::LoadBattleMap(const std::string& MapName) {
+    Menu.SetLoadProgress(6);
+    Menu.SetLoadProgress(7);
+    Ground.LoadGroundViews(MapName);
+    Menu.SetLoadProgress(8);
+    Map.LoadMapFile(MapName);
+    Menu.SetLoadProgress(9);
+    Active.LoadBattleUnits(MapName);
+    Map.CreateTargets();
+    Map.CreateVitalHexes();
+    Menu.SetLoadProgress(10);
+    // Hook (UnitFX): FX.ClearEffects();
+    // Hook (UnitWeather): the water spots of the map, then the weather's start:
+    //     Weather.MapStep(); Weather.ResetWeather();
+    Menu.SetLoadProgress(11);
+    Control.EnterBattle();
+    Menu.SetLoadProgress(12);
+}
+
+void TWorld::StartBattleAfterIntro() {
+    // The campaign side byte: 0 plays side 1 against the computer, 1 side 2.
+    const int32_t local = CampaignSide == 1 ? 2 : 1;
+    const int32_t other = 3 - local;
+    Sides[size_t(local)] = SideInfo{1, 0, 0};
+    Sides[size_t(other)] = SideInfo{4, 0, 0};
+    CurrentSide = LocalSide = local;
+    BeginBattle();
+    MoviePurpose = 0;
+}
+
+void TWorld::BeginBattle() {
+    // The units' start state: the army carried over from the last battle joins the
+    // reserve, and a battle with reserve units and a deployment zone opens with the
+    // deployment view.
+    for (ActiveDataType& unit : Active.CarriedArmy)
+        Active.Reserve.push_back(unit);
+    Active.CarriedArmy.clear();
+    for (ActiveDataType& unit : Active.Units)
+        unit.Trained = false;
+    Map.ClearMarks(0);
+    if (!Active.Reserve.empty() && Map.CountZoneHexes() > 0) {
+        GameState = gsDeploy;
+        Map.MarkZone(1);
+    } else {
+        GameState = gsBattle;
+    }
+    // The map's sound start: the battle music's countdown (the menu music stops), and the
+    // opening voices with their bank, or the battle's effect set when it has none.
+    Map.StartBattleMusic();
+    Map.StartBriefing();
+    BattleRunning = true;
+    Ground.SetGroundRedraw(true);
+    Map.SetRedrawMap(true);
+    Ground.CentreOnStart();
+    Active.UpdateVisibility();
+    // Hook (UnitPanel): the panel's mode reset: Panel.ResetMode();
+
+    // Whatever size the intro left the display in (its end restores the menu's 640x480),
+    // the battle runs in the size the player chose.
+    if (DXDraw) Menu.SwitchDisplay(Settings.Width, Settings.Height, DXDraw->Display.BitCount);
+    // The view is centred again for the battle's own screen size.
+    Ground.CentreOnStart();
+    Ground.SetGroundRedraw(true);
+    Map.SetRedrawMap(true);
+    MouseButton = 0;
+    ShortClick = 0;
+    KeyCode = 0;
+}
