@@ -10,6 +10,7 @@
 #include "data/UnitFiles.h"
 #include "data/UnitUtils.h"
 #include "menu/UnitMenu.h"
+#include "media/UnitMovie.h"
 #include "media/UnitSound.h"
 #include "panel/UnitPanel.h"
 #include "platform/Application.h"
@@ -30,8 +31,6 @@ void SendPauseMessage() {}
 // The battle control's WinBattleNow and LoseBattleNow, typed as code words.
 void ControlWinBattleNow() {}
 void ControlLoseBattleNow() {}
-// The movie player: stop the playing video (errors ignored), which ends its part.
-void StopPlayingVideo() {}
 // The panel's mouse handling: the press point, the drag that turns into a selection
 // frame, and the release that ends it.
 void PanelMousePress(int, int) {}
@@ -59,8 +58,8 @@ bool ReadSettingsAndMakeLog() {
 
 } // namespace
 
-TFormMain::TFormMain(TPlatformBackend& backend, TSoundBackend& soundBackend)
-    : DXDrawComponent(backend), DXSoundComponent(soundBackend) {
+TFormMain::TFormMain(TPlatformBackend& backend, TSoundBackend& soundBackend, TMovieBackend& movieBackend)
+    : DXDrawComponent(backend), DXSoundComponent(soundBackend), MediaPlayerComponent(movieBackend) {
     DXTimerComponent.Interval = 50;
     DXTimerComponent.ActiveOnly = true;
     DXTimerComponent.OnTimer = [this](int lag) { DXTimerTimer(lag); };
@@ -87,6 +86,8 @@ TFormMain::~TFormMain() {
     Application.OnMouseUp = nullptr;
     Application.OnPaint = nullptr;
     if (FormMain == this) FormMain = nullptr;
+    MoviePlayer.PurposeAction = nullptr;
+    MediaPlayer = nullptr;
     DXDraw = nullptr;
     DXTimer = nullptr;
     DXPlay = nullptr;
@@ -101,6 +102,7 @@ void TFormMain::FormCreate() {
     DXSound = &DXSoundComponent;
     DXTimer = &DXTimerComponent;
     DXPlay = &DXPlayComponent;
+    MediaPlayer = &MediaPlayerComponent;
 
     // 2. The folder table, from the program's own folder whatever the working directory.
     BuildFolderTable(ExtractFilePath(Application.ExeName()));
@@ -153,7 +155,13 @@ void TFormMain::FormCreate() {
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("The sprite tables cannot be loaded: ") + e.what());
     }
-    // 10. The movie player, not playing.
+    // 10. The movie player, not playing: the media player shows videos on the display
+    // with their sound through the sound device, and its notify event ends their parts.
+    MediaPlayerComponent.Display = DXDraw;
+    MediaPlayerComponent.SoundDevice = DXSound;
+    MediaPlayerComponent.OnNotify = [this](TMediaPlayer*) { MediaPlayerNotify(); };
+    MoviePlayer.Playing = false;
+    MoviePlayer.PurposeAction = [this](uint8_t purpose) { CutSceneEnded(purpose); };
     // 11. The panel layout of "Panel.dat".
     // 12. The weather's copy of the display's gamma ramp.
 
@@ -184,11 +192,9 @@ void TFormMain::FormCreate() {
     ButtonUp = true;
     CtrlDown = ShiftDown = AltDown = false;
 
-    // 16. The intro, purpose 1. With no intro files to show, its part ends at once and the
-    // end-of-movie handler opens the menu and enables the timer.
-    MoviePurpose = 1;
-    GameState = gsMovie;
-    MediaPlayerNotify();
+    // 16. The intro, purpose 1: at its end the menu opens and the timer starts. Without
+    // intro files its part ends at once.
+    MoviePlayer.PlayMovie("Intro", 0, 1);
 }
 
 void TFormMain::FormDestroy() {
@@ -305,7 +311,7 @@ void TFormMain::FormKeyDown(uint16_t& Key, TShiftState) {
     if (Key == VK_CONTROL) CtrlDown = true;
     if (Key == VK_MENU) AltDown = true;
     if (MoviePurpose != 0) { // a playing video is stopped by any key
-        StopPlayingVideo();
+        MoviePlayer.UserInterrupt();
         return;
     }
     if (ChatActive && !ShiftDown && KeyCode >= 'A' && KeyCode <= 'Z') KeyCode = KeyCode + 32;
@@ -354,7 +360,7 @@ void TFormMain::DXDrawMouseDown(TMouseButton Button, TShiftState Shift, int X, i
     ShortClick = 0;
     PressTickCount = TickCount;
     PanelMousePress(X, Y);
-    if (MoviePurpose != 0) StopPlayingVideo();
+    if (MoviePurpose != 0) MoviePlayer.UserInterrupt();
 }
 
 void TFormMain::DXDrawMouseMove(TShiftState, int X, int Y) {
@@ -375,9 +381,10 @@ void TFormMain::DXDrawMouseUp(TMouseButton, TShiftState, int, int) {
     PanelMouseRelease();
 }
 
-void TFormMain::MediaPlayerNotify() {
-    if (MoviePurpose == 0) return;
-    switch (MoviePurpose) {
+void TFormMain::MediaPlayerNotify() { MoviePlayer.MediaPlayerNotify(); }
+
+void TFormMain::CutSceneEnded(uint8_t Purpose) {
+    switch (Purpose) {
     case 1: // the intro: the menu opens on screen 1 with its music
         GameState = gsMenu;
         Menu.ShowScreen(1, false);
@@ -387,6 +394,8 @@ void TFormMain::MediaPlayerNotify() {
         MoviePurpose = 0;
         DXTimer->SetEnabled(true);
         break;
+    // 2 and 4: the network battle starts; 3: a battle's start after its intro; 5: the
+    // battle's result; 6: the next battle's loading. Each comes with the unit that owns it.
     default: break;
     }
 }

@@ -1,5 +1,5 @@
 // The main form: the one window of the game with its components (display, tick timer,
-// network session), the start-up and shut-down sequences, the repaint, the 50 ms tick
+// network session, media player), the start-up and shut-down sequences, the repaint, the 50 ms tick
 // and the keyboard and mouse handlers.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include "platform/DXPlay.h"
 #include "platform/DXSound.h"
 #include "platform/DXTimer.h"
+#include "platform/MediaPlayer.h"
 #include "platform/PlatformEvents.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ class TFormMain {
 public:
     // Creates the components and binds the form's handlers to the application's events;
     // the creation handler runs separately, as the program entry calls it.
-    TFormMain(TPlatformBackend& backend, TSoundBackend& soundBackend);
+    TFormMain(TPlatformBackend& backend, TSoundBackend& soundBackend, TMovieBackend& movieBackend);
     ~TFormMain();
     TFormMain(const TFormMain&) = delete;
     TFormMain& operator=(const TFormMain&) = delete;
@@ -35,11 +36,14 @@ public:
     void DXDrawMouseMove(TShiftState Shift, int X, int Y);
     void DXDrawMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
 
-    // The end of a cut-scene part, or a part that could not be shown.
+    // The media player's notify event: the end of a cut-scene part.
     void MediaPlayerNotify();
+    // What follows the last part of a cut-scene, by its purpose.
+    void CutSceneEnded(uint8_t Purpose);
 
     TDXDraw DXDrawComponent;
     TDXTimer DXTimerComponent;
     TDXPlay DXPlayComponent;
     TDXSound DXSoundComponent;
+    TMediaPlayer MediaPlayerComponent;
 };

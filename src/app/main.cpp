@@ -3,6 +3,7 @@
 #include "app/UnitGlobal.h"
 #include "app/UnitMain.h"
 #include "platform/Application.h"
+#include "platform/FfmpegMovie.h"
 #include "platform/SdlAudio.h"
 #include "platform/SdlBackend.h"
 
@@ -11,11 +12,12 @@
 int main() {
     TSdlBackend backend;
     TSdlAudio audio;
+    TFfmpegMovieBackend movies;
     Application.Initialize(backend);
     Application.SetTitle("Vostrane");
     int status = 0;
     {
-        TFormMain form(backend, audio);
+        TFormMain form(backend, audio, movies);
         try {
             form.FormCreate();
         } catch (const std::exception& e) {

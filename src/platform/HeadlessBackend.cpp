@@ -13,6 +13,7 @@ bool THeadlessBackend::PollEvent(TPlatformEvent& event) {
 }
 
 void THeadlessBackend::WaitEvent(int64_t untilSteadyMs) {
+    if (Events.empty() && OnIdle) OnIdle();
     if (Events.empty()) TestClock.AdvanceTo(untilSteadyMs);
 }
 

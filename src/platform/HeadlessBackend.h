@@ -6,6 +6,7 @@
 #include "platform/PlatformBackend.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,4 +45,7 @@ public:
     std::vector<TMessageBoxRecord> MessageBoxes;
     std::deque<int> MessageBoxAnswers; // answers given in turn; mrOk when none is left
     std::deque<TPlatformEvent> Events;
+    // Called when a message loop waits with no event left, before the clock moves on: a
+    // test can act there as a user would (press a key during a slide).
+    std::function<void()> OnIdle;
 };

@@ -4,6 +4,7 @@
 #include "app/UnitGlobal.h"
 #include "app/UnitSettings.h"
 #include "data/UnitFiles.h"
+#include "media/UnitMovie.h"
 #include "platform/Application.h"
 
 #include <png.h>
@@ -24,17 +25,26 @@ std::string MakeFolder() {
 }
 
 // Links every file of the open data set's game folder, but the program, the settings
-// and the error log, which each test has of its own.
-void LinkOpenData(const std::string& folder) {
+// and the error log, which each test has of its own. Folders are made, not linked, so a
+// test can change what one of them holds without touching the open data.
+void LinkFolder(const std::filesystem::path& source, const std::filesystem::path& target, bool top) {
     namespace fs = std::filesystem;
-    fs::path source = VOSTRANE_GAME_DIR;
-    if (!fs::is_directory(source)) return;
     for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
         std::string name = entry.path().filename().string();
-        if (name == "vostrane" || name == "setup" || name == SettingsFileName || name == ErrorLogName)
+        if (top && (name == "vostrane" || name == "setup" || name == SettingsFileName || name == ErrorLogName))
             continue;
-        fs::create_symlink(entry.path(), fs::path(folder) / name);
+        if (entry.is_directory()) {
+            fs::create_directory(target / name);
+            LinkFolder(entry.path(), target / name, false);
+        } else {
+            fs::create_symlink(entry.path(), target / name);
+        }
     }
+}
+
+void LinkOpenData(const std::string& folder) {
+    std::filesystem::path source = VOSTRANE_GAME_DIR;
+    if (std::filesystem::is_directory(source)) LinkFolder(source, folder, true);
 }
 
 } // namespace
@@ -50,7 +60,18 @@ TGameHarness::TGameHarness(std::optional<std::vector<uint8_t>> settings)
     if (settings) WriteFileBytes(Folder + "/" + SettingsFileName, *settings);
     Application.Initialize(Backend);
     Application.SetTitle("Vostrane");
-    Form = std::make_unique<TFormMain>(Backend, Audio);
+    Form = std::make_unique<TFormMain>(Backend, Audio, Movies);
+    // A slide waits in a message loop of its own; the key that skips it comes from there.
+    Backend.OnIdle = [this] {
+        if (SkipCutScenes && GameState == gsMovie && !MoviePlayer.Playing) {
+            TPlatformEvent e;
+            e.Type = TPlatformEvent::Kind::KeyDown;
+            e.Key = VK_RETURN;
+            Backend.Post(e);
+            e.Type = TPlatformEvent::Kind::KeyUp;
+            Backend.Post(e);
+        }
+    };
 }
 
 TGameHarness::~TGameHarness() {
@@ -63,7 +84,31 @@ TGameHarness::~TGameHarness() {
 bool TGameHarness::Start() {
     Started = true;
     Form->FormCreate();
+    SkipPlayingCutScene();
     return SettingsLoaded;
+}
+
+// Skips video parts by a key each, until the cut-scene is over (slides are skipped from
+// the idle hook). Bounded: a cut-scene of more parts than this is a fault of its own.
+void TGameHarness::SkipPlayingCutScene() {
+    for (int part = 0; part < 16 && SkipCutScenes && GameState == gsMovie && MoviePlayer.Playing &&
+                       !Application.Terminated();
+         ++part) {
+        KeyDown(VK_RETURN);
+        KeyUp(VK_RETURN);
+        Application.ProcessMessages();
+    }
+}
+
+void TGameHarness::PutFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::error_code ignored;
+    std::filesystem::remove(FilePath(name), ignored);
+    WriteFileBytes(FilePath(name), bytes);
+}
+
+void TGameHarness::RemoveFile(const std::string& name) {
+    std::error_code ignored;
+    std::filesystem::remove(FilePath(name), ignored);
 }
 
 void TGameHarness::Tick(int n) {
@@ -74,6 +119,7 @@ void TGameHarness::Tick(int n) {
         else
             Backend.TestClock.Advance(timer.Interval);
         Application.HandleMessage(false);
+        SkipPlayingCutScene();
     }
 }
 

@@ -1,4 +1,5 @@
-// The headless game for tests: a game folder of its own (made from the open data set),
+// The headless game for tests: a game folder of its own (made from the open data set,
+// each file linked, so that a test can take one away or put its own in its place),
 // the main form on the headless platform with the test clock, ticks run on demand, keys
 // and clicks injected through the same handlers SDL events reach, and the display read
 // back (and saved as PNG).
@@ -7,6 +8,7 @@
 #include "app/UnitMain.h"
 #include "platform/HeadlessAudio.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/HeadlessMovie.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,8 +27,16 @@ public:
 
     static std::vector<uint8_t> OptimalSettings();
 
-    // The start-up sequence; true when the game started (the settings were read).
+    // The start-up sequence; true when the game started (the settings were read). With
+    // SkipCutScenes the intro is skipped as a player would skip it, by a key for each part.
     bool Start();
+    // While set, every cut-scene part is skipped: a video by a key at once, a slide by a key
+    // as soon as it waits for one. Tests of the cut-scenes clear it.
+    bool SkipCutScenes = true;
+    // Gives the folder's file name (a path below the folder) a content of its own instead
+    // of the open data's link; RemoveFile takes it away.
+    void PutFile(const std::string& name, const std::vector<uint8_t>& bytes);
+    void RemoveFile(const std::string& name);
     // Runs n ticks: the clock moves to the timer's next tick and the loop runs once.
     void Tick(int n = 1);
     // Ends the message loop and runs the shut-down sequence (once).
@@ -50,9 +60,11 @@ public:
     std::string Folder;
     THeadlessBackend Backend;
     THeadlessAudio Audio{Backend.Clock()};
+    THeadlessMovieBackend Movies{Backend.TestClock};
     std::unique_ptr<TFormMain> Form;
 
 private:
+    void SkipPlayingCutScene();
     bool Stopped = false;
     bool Started = false;
 };

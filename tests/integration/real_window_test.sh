@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real game in a real window: under Xvfb with a window manager, started from another
-# working directory, it shows one window over the whole screen; a close request through
+# working directory, it shows one window over the whole screen, plays its intro (skipped
+# by a key, then a click) and opens the menu; a close request through
 # the window manager (Alt+F4) ends it in order, with the settings file written back.
 #   real_window_test.sh PATH/TO/vostrane OUTPUT_DIR
 set -euo pipefail
@@ -54,8 +55,22 @@ sleep 1.5
 geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
 [ "$geometry" = "1024x768" ] || fail "the window is $geometry, not the whole 1024x768 screen"
 
+# The intro: its video plays at once; Return skips it, the slide that follows waits for
+# a click, and the menu opens. Each step is photographed and must not be black.
+mean() { /usr/bin/convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
+not_black() { awk -v m="$(mean "$1")" 'BEGIN { exit !(m > 0.03) }' || fail "$2 is black ($1)"; }
+/usr/bin/import -window root "$out/real_window_intro.png"
+not_black "$out/real_window_intro.png" "the intro video"
+xdotool key --window "$window" Return
+sleep 1.5
+/usr/bin/import -window root "$out/real_window_slide.png"
+not_black "$out/real_window_slide.png" "the intro slide"
+xdotool mousemove 512 384 click 1
+sleep 1.5
+
 shot=$out/real_window.png
 /usr/bin/import -window root "$shot"
+not_black "$shot" "the menu"
 # The desktop's colour must not show anywhere: the window covers the screen.
 desktop=$(/usr/bin/convert "$shot" -format %c histogram:info:- | grep -ci '#3060A0' || true)
 [ "$desktop" = 0 ] || fail "the desktop shows beside the game's window"

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 namespace {
 
@@ -214,22 +213,7 @@ TEST(Menu, EscInABattleOpensTheGameMenuAndBackResumesIt) {
 
 TEST(Menu, AGameFolderWithoutMenuDatStopsTheStartWithItsName) {
     TGameHarness game;
-    // The game folder's own Data: every folder of the open data set but DAT, whose files
-    // but Menu.dat are linked one by one.
-    namespace fs = std::filesystem;
-    const fs::path data = game.FilePath("Data");
-    const fs::path source = fs::read_symlink(data);
-    fs::remove(data);
-    fs::create_directory(data);
-    for (const fs::directory_entry& e : fs::directory_iterator(source)) {
-        if (e.path().filename() != "DAT") {
-            fs::create_symlink(e.path(), data / e.path().filename());
-            continue;
-        }
-        fs::create_directory(data / "DAT");
-        for (const fs::directory_entry& f : fs::directory_iterator(e.path()))
-            if (f.path().filename() != "Menu.dat") fs::create_symlink(f.path(), data / "DAT" / f.path().filename());
-    }
+    game.RemoveFile("Data/DAT/Menu.dat");
     try {
         game.Start();
         FAIL() << "the start went on without the menus";

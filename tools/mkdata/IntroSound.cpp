@@ -4,18 +4,12 @@
 // gong and a cymbal swell. A light room reverb binds them.
 #include "IntroSound.h"
 
-#include "platform/WaveFile.h"
+#include "Speech.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include <stdexcept>
 
 namespace {
 
@@ -290,47 +284,19 @@ std::vector<int16_t> IntroMusic(double seconds) {
 namespace {
 
 // Speaks the line into a wave with espeak-ng; empty when it cannot be run.
-std::vector<int16_t> Speak(const std::string& line) {
-    char path[] = "/tmp/vostrane-voice-XXXXXX";
-    int fd = ::mkstemp(path);
-    if (fd < 0) return {};
-    ::close(fd);
-    std::string file = path;
-    const char* args[] = {"espeak-ng", "-v", "en-gb",      "-s",         "138",  "-p",
-                          "34",        "-w", file.c_str(), line.c_str(), nullptr};
-    pid_t pid = 0;
-    std::vector<int16_t> samples;
-    if (::posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, const_cast<char* const*>(args),
-                       environ) == 0) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        std::ifstream in(file, std::ios::binary);
-        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
-        TWaveImage wave;
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && ParseWave(bytes, wave) &&
-            wave.Format.BitsPerSample == 16 && wave.Format.Channels == 1) {
-            // At the track's rate, by linear interpolation where espeak-ng used another.
-            size_t frames = wave.Data.size() / 2;
-            auto sample = [&](size_t i) {
-                return int16_t(wave.Data[2 * i] | (wave.Data[2 * i + 1] << 8));
-            };
-            double step = wave.Format.SamplesPerSec / Rate;
-            for (double pos = 0; pos + 1 < double(frames); pos += step) {
-                size_t i = size_t(pos);
-                double f = pos - double(i);
-                samples.push_back(int16_t(std::lrint(sample(i) * (1 - f) + sample(i + 1) * f)));
-            }
-        }
+std::vector<int16_t> SpeakLine(const std::string& line) {
+    try {
+        return Speak(line, TVoice{"en-gb", 138, 34, 0}, IntroSoundRate);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mkdata: %s\n", e.what());
+        return {};
     }
-    std::remove(file.c_str());
-    return samples;
 }
 
 } // namespace
 
 std::vector<int16_t> SlideVoice(const std::string& line) {
-    std::vector<int16_t> voice = Speak(line);
+    std::vector<int16_t> voice = SpeakLine(line);
     if (voice.empty())
         std::fprintf(stderr,
                      "mkdata: espeak-ng did not speak; the slide's wave is the horn call alone\n");

@@ -27,6 +27,8 @@ const TDataGroup Groups[] = {
     {"battlefields", "the battles: Data/MAP/*.map, Data/DAT/P*.dat and Map.dat, their grounds, scenery and pieces",
      MakeBattlefields, BattlefieldSpriteSets},
     {"movies", "the intro cut-scene: Data/MOV/Intro.avi and the slide Intro1 (JPG, WAV)", MakeMovies, nullptr},
+    {"battles", "the battle list Data/DAT/Battle.dat, the briefings, the battles' cut-scene slides, User/Skirmish",
+     MakeBattles, BattleSpriteSets},
     // Last: it catalogues the sprite sets written by the groups above.
     {"sprite-tables", "Data/DAT/Memory.dat, Alpha.dat, Animation.dat", MakeSpriteTables,
      nullptr},

@@ -50,6 +50,8 @@ void MakeSounds(const TMakeContext& ctx);
 void MakeBattlefields(const TMakeContext& ctx);
 std::vector<TSpriteSetInfo> BattlefieldSpriteSets();
 void MakeMovies(const TMakeContext& ctx);
+void MakeBattles(const TMakeContext& ctx);
+std::vector<TSpriteSetInfo> BattleSpriteSets();
 void MakeSpriteTables(const TMakeContext& ctx);
 
 // ---- Helpers for the groups ----

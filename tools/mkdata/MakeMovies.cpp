@@ -10,7 +10,7 @@
 
 #include "IntroArt.h"
 #include "IntroSound.h"
-#include "media/SoundBank.h"
+#include "SlideFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,7 +19,6 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 #include <cairo.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cstring>
@@ -33,7 +32,6 @@ namespace {
 
 constexpr int VideoQuality = 3;      // the MPEG-4 quantiser: 2 best .. 31 worst
 constexpr int KeyFrameInterval = 30; // two seconds
-constexpr int JpegQuality = 90;
 
 void Check(int result, const char* what) {
     if (result < 0) {
@@ -233,52 +231,6 @@ private:
     AVPacket* Packet = nullptr;
 };
 
-std::vector<uint8_t> EncodeJpeg(cairo_surface_t* surface) {
-    cairo_surface_flush(surface);
-    const int width = cairo_image_surface_get_width(surface),
-              height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const uint8_t* data = cairo_image_surface_get_data(surface);
-    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint32_t v;
-            std::memcpy(&v, data + size_t(y) * stride + size_t(x) * 4, 4);
-            uint8_t* p = rgb.data() + (size_t(y) * width + x) * 3;
-            p[0] = uint8_t(v >> 16);
-            p[1] = uint8_t(v >> 8);
-            p[2] = uint8_t(v);
-        }
-    tjhandle tj = tjInitCompress();
-    if (!tj) throw std::runtime_error("libjpeg-turbo cannot start");
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    int r = tjCompress2(tj, rgb.data(), width, width * 3, height, TJPF_RGB, &out, &size, TJSAMP_420,
-                        JpegQuality, TJFLAG_ACCURATEDCT);
-    std::string error = r != 0 ? tjGetErrorStr2(tj) : "";
-    tjDestroy(tj);
-    if (r != 0) {
-        tjFree(out);
-        throw std::runtime_error("the slide's picture: " + error);
-    }
-    std::vector<uint8_t> bytes(out, out + size);
-    tjFree(out);
-    return bytes;
-}
-
-std::vector<uint8_t> WaveBytes(const std::vector<int16_t>& samples) {
-    TWaveFormat format;
-    format.Channels = 1;
-    format.SamplesPerSec = IntroSoundRate;
-    format.BitsPerSample = 16;
-    std::vector<uint8_t> data(samples.size() * 2);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        data[2 * i] = uint8_t(uint16_t(samples[i]));
-        data[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
-    }
-    return EncodeWave(format, data);
-}
-
 struct TSurface {
     cairo_surface_t* Surface;
     cairo_t* Cr;
@@ -320,5 +272,5 @@ void MakeMovies(const TMakeContext& ctx) {
         WriteGameFile(ctx, "Data/JPG/Intro1-" + std::to_string(width) + ".jpg",
                       EncodeJpeg(slide.Surface));
     }
-    WriteGameFile(ctx, "Data/WAV/Intro1.wav", WaveBytes(SlideVoice(TIntroArt::SlideLine())));
+    WriteGameFile(ctx, "Data/WAV/Intro1.wav", MonoWave16(SlideVoice(TIntroArt::SlideLine()), IntroSoundRate));
 }

@@ -1,0 +1,307 @@
+// The battles group's files as the game will read them: the battle list, every battle's
+// control section and the slides it names, the spoken briefings, and the user battle in
+// User/; and the checks that keep a broken battle text or a missing espeak-ng from shipping.
+#include "BattleControl.h"
+#include "SoundCheck.h"
+#include "Speech.h"
+#include "TempFolder.h"
+
+#include "battlefield/MapFile.h"
+#include "data/UnitCrypt.h"
+#include "platform/WaveFile.h"
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Game(const std::string& relative) {
+    return std::string(BATTLES_GAME_DIR) + "/" + relative;
+}
+
+std::vector<std::string> DatLines(const std::string& relative) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(DecodeDataLines(TTempFolder::Read(Game(relative)), lines), 0) << relative;
+    return lines;
+}
+
+struct TBattleEntry {
+    int Number;
+    std::string Name;
+};
+
+// Battle.dat as the battle list reads it: trimmed lines, "!" comments, number and name.
+std::vector<TBattleEntry> BattleList() {
+    std::vector<TBattleEntry> list;
+    for (std::string line : DatLines("Data/DAT/Battle.dat")) {
+        while (!line.empty() && line.front() == ' ')
+            line.erase(line.begin());
+        if (line.empty() || line[0] == '!') continue;
+        size_t comma = line.find(',');
+        EXPECT_NE(comma, std::string::npos) << line;
+        std::string name = line.substr(comma + 1);
+        while (!name.empty() && name.front() == ' ')
+            name.erase(name.begin());
+        list.push_back({std::atoi(line.substr(0, comma).c_str()), name});
+    }
+    return list;
+}
+
+std::string BattleFile(int number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "P%03ds", number);
+    return name;
+}
+
+// Every battle the player can choose: the numbered ones by their data files, then the
+// user battles, with the folder their files are read from.
+struct TPlayable {
+    std::string Folder, File;
+};
+std::vector<TPlayable> Playable() {
+    std::vector<TPlayable> all;
+    for (const TBattleEntry& b : BattleList())
+        all.push_back({"Data/DAT/", BattleFile(b.Number)});
+    all.push_back({"User/", "Skirmish"});
+    return all;
+}
+
+TEST(BattleList, ListsExactlyTheShippedBattlesWhoseFilesExist) {
+    std::vector<TBattleEntry> list = BattleList();
+    ASSERT_EQ(list.size(), 3u);
+    const char* names[] = {"The Ford on the Wkra", "The Wooded Ridge", "The Castle by the Lake"};
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].Number, int(i) + 1);
+        EXPECT_EQ(list[i].Name, names[i]);
+        const std::string file = BattleFile(list[i].Number);
+        EXPECT_TRUE(fs::is_regular_file(Game("Data/DAT/" + file + ".dat"))) << file;
+        EXPECT_TRUE(fs::is_regular_file(Game("Data/MAP/" + file + ".map"))) << file;
+    }
+}
+
+// The user battles by the game's rule: NAME.map with NAME.dat beside it in User/.
+TEST(BattleList, TheUserBattleIsListedByTheRuleAndItsMapHoldsBothArmies) {
+    std::set<std::string> listed;
+    for (const auto& e : fs::directory_iterator(Game("User"))) {
+        std::string name = e.path().filename().string();
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".map" &&
+            fs::is_regular_file(Game("User/" + name.substr(0, name.size() - 4) + ".dat")))
+            listed.insert(name.substr(0, name.size() - 4));
+    }
+    EXPECT_EQ(listed, std::set<std::string>{"Skirmish"});
+
+    MapFileData map = ReadMapFile(TTempFolder::Read(Game("User/Skirmish.map")));
+    std::set<int> sides;
+    for (const MapHexValue& v : map.StartViews)
+        sides.insert(v.Value);
+    EXPECT_EQ(sides, (std::set<int>{1, 2}));
+    // Kingdom types are 1..12, the Order's 13..24 (content/dat/Active.txt).
+    int kingdom = 0, order = 0;
+    for (const MapUnitRecord& u : map.Units)
+        (u.TypeNumber <= 12 ? kingdom : order) += u.Strength > 0;
+    EXPECT_GE(kingdom, 3);
+    EXPECT_GE(order, 3);
+    // Its ground set is in the game's sprite folder, where the ground loader finds it.
+    bool inGround = false, found = false;
+    for (const std::string& line : DatLines("User/Skirmish.dat")) {
+        if (line == "[GROUND]") inGround = true;
+        if (!inGround || line.empty() || line[0] == '!' || line[0] == '[') continue;
+        std::string set = line.substr(0, line.find(','));
+        EXPECT_TRUE(fs::is_regular_file(Game("Data/SEQ/" + set + ".seq"))) << set;
+        EXPECT_TRUE(fs::is_regular_file(Game("Data/SEQ/" + set + "Scenery.seq"))) << set;
+        found = true;
+        break;
+    }
+    EXPECT_TRUE(found);
+}
+
+// The JPEG's size, or 0 x 0 when libjpeg-turbo cannot read its header.
+std::pair<int, int> JpegSize(const std::vector<uint8_t>& bytes) {
+    tjhandle tj = tjInitDecompress();
+    int w = 0, h = 0, sub = 0, colour = 0;
+    if (tjDecompressHeader3(tj, bytes.data(), (unsigned long)bytes.size(), &w, &h, &sub, &colour) !=
+        0)
+        w = h = 0;
+    tjDestroy(tj);
+    return {w, h};
+}
+
+TEST(BattleControl, EveryBattleReadsSixLinesAndItsCutScenesHaveEverySlideFile) {
+    for (const TPlayable& b : Playable()) {
+        SCOPED_TRACE(b.File);
+        TBattleControl control;
+        ASSERT_NO_THROW(control = ReadBattleControl(DatLines(b.Folder + b.File + ".dat"), b.File));
+        ASSERT_EQ(control.Lines.size(), 6u);
+        EXPECT_EQ(control.Lines[0][0], "1.0");
+        EXPECT_EQ(control.NextBattleWin(), 0);
+        EXPECT_EQ(control.NextBattleLoss(), 0);
+        EXPECT_EQ(control.Lines[3], (std::vector<std::string>{"0.1", "0.15"}));
+        for (const std::string& cut : {control.Intro(), control.WinMovie(), control.LossMovie()}) {
+            SCOPED_TRACE(cut);
+            EXPECT_NE(cut, b.File); // else its wave would be the briefing's
+            for (int width : {640, 800, 1024})
+                EXPECT_EQ(JpegSize(TTempFolder::Read(
+                              Game("Data/JPG/" + cut + "-" + std::to_string(width) + ".jpg"))),
+                          std::make_pair(width, width * 3 / 4));
+            TWaveImage wave;
+            std::vector<uint8_t> bytes = TTempFolder::Read(Game("Data/WAV/" + cut + ".wav"));
+            EXPECT_TRUE(ParseWave(bytes, wave));
+        }
+    }
+}
+
+// The briefing as the sound device reads it: mono 16-bit PCM, spoken words well above
+// the bed, and about as long as a slowed voice takes for the text.
+TEST(Briefings, EveryBattleHasASpokenBriefingOfSensibleLengthAndLevel) {
+    for (const TPlayable& b : Playable()) {
+        SCOPED_TRACE(b.File);
+        std::vector<uint8_t> bytes = TTempFolder::Read(Game("Data/WAV/" + b.File + ".wav"));
+        TWaveImage image;
+        ASSERT_TRUE(ParseWave(bytes, image));
+        EXPECT_EQ(image.Format.Channels, 1);
+        EXPECT_EQ(image.Format.BitsPerSample, 16);
+        SoundCheck::TSound s;
+        s.Format = image.Format;
+        s.Channels.resize(1);
+        for (size_t i = 0; i + 1 < image.Data.size(); i += 2)
+            s.Channels[0].push_back(float(int16_t(image.Data[i] | image.Data[i + 1] << 8)) /
+                                    32768.0f);
+        SoundCheck::TLevels levels = SoundCheck::Measure(s);
+        EXPECT_NEAR(levels.PeakDb, -3, 0.5);
+        EXPECT_EQ(levels.Clipped, 0u);
+        EXPECT_LT(levels.LastAbs, 0.01);
+
+        size_t words = 0;
+        for (const std::string& line : ReadBattleDescription(DatLines(b.Folder + b.File + ".dat")))
+            for (size_t i = 0; i < line.size(); ++i)
+                words += line[i] != ' ' && (i == 0 || line[i - 1] == ' ');
+        ASSERT_GT(words, 20u);
+        // espeak-ng at 132 words a minute with pauses: 0.35 to 0.7 s a word, and the bed's ends.
+        EXPECT_GT(s.Seconds(), words * 0.35 + 2) << words << " words";
+        EXPECT_LT(s.Seconds(), words * 0.7 + 5) << words << " words";
+
+        // The voice carries: the spoken middle is far louder than the bed alone at the start.
+        const double rate = image.Format.SamplesPerSec;
+        double bed = SoundCheck::RmsDb(s.Channels[0], size_t(0.6 * rate), size_t(0.8 * rate));
+        double voice = SoundCheck::RmsDb(s.Channels[0], s.Frames() / 4, s.Frames() / 2);
+        EXPECT_GT(voice, -30);
+        EXPECT_GT(voice - bed, 12) << "voice " << voice << " dB, bed " << bed << " dB";
+    }
+}
+
+// ---- The checks of a battle text ----
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+const char* const GoodLines = "1.0, 3, 12\n"
+                              "1500, 1000, 16, 2000, 24, 1500, 10, 200, 50, 800, 1, 0, 0\n"
+                              "Ford, FordWin, FordLoss\n"
+                              "0.1, 0.15\n"
+                              "1, 1, 1, 1, 1, 1, 1, 1, 1, 1\n"
+                              "1, 1, 1, 1, 1, 1, 1, 1, 1, 1\n";
+
+TEST(BattleControl, ReadsTheSectionAsTheGameDoes) {
+    // Comments and empty lines before line 1 are skipped, the marker is found in any case
+    // and the names keep theirs.
+    TBattleControl c = ReadBattleControl(
+        Lines(std::string("[GROUND]\nx\n[END]\n! notes\n  [control]  \n\n! more\n") + GoodLines +
+              "[END]"),
+        "t");
+    EXPECT_EQ(c.Intro(), "Ford");
+    EXPECT_EQ(c.WinMovie(), "FordWin");
+    EXPECT_EQ(c.LossMovie(), "FordLoss");
+    EXPECT_EQ(c.Lines[1].size(), 13u);
+}
+
+TEST(BattleControl, RejectsWhatTheGameWouldMisread) {
+    struct TCase {
+        const char* Why;
+        std::string Text;
+        const char* Message;
+    };
+    const std::string good = GoodLines;
+    auto replaceLine = [&](int n, const std::string& with) {
+        std::vector<std::string> l = Lines(good);
+        l[size_t(n)] = with;
+        std::string out = "[CONTROL]\n";
+        for (const std::string& s : l)
+            out += s + "\n";
+        return out + "[END]\n";
+    };
+    const TCase cases[] = {
+        {"no section", "[GROUND]\n[END]\n", "no [CONTROL] section"},
+        {"a comment between the lines",
+         "[CONTROL]\n1.0, 3, 12\n! income\n" + good.substr(good.find('\n') + 1),
+         "line 2 of [CONTROL] is missing"},
+        {"an empty line between the lines", replaceLine(4, ""), "line 5 of [CONTROL] is missing"},
+        {"cut short by [END]", "[CONTROL]\n1.0, 3, 12\n[END]\n", "[END] after 1 of the six lines"},
+        {"cut short by the end of the text", "[CONTROL]\n1.0, 3, 12\n",
+         "ends after 1 of its six lines"},
+        {"a field too few",
+         replaceLine(1, "1500, 1000, 16, 2000, 24, 1500, 10, 200, 50, 800, 1, 0"),
+         "has 12 fields, not 13"},
+        {"a real where an integer goes",
+         replaceLine(1, "1500.5, 1000, 16, 2000, 24, 1500, 10, 200, 50, 800, 1, 0, 0"),
+         "is not an integer"},
+        {"a typing error in a factor", replaceLine(4, "1, 1, 1, 1, 1,1, 1, 1, 1, 0.9o"),
+         "is not a number"},
+        {"a cut-scene without a name", replaceLine(2, "Ford, , FordLoss"),
+         "cut-scene 2 has no name"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Why);
+        try {
+            ReadBattleControl(Lines(c.Text), "t.txt");
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("t.txt", 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(BattleControl, TheBriefingKeepsInnerEmptyLinesAndEndsAtTheNextSection) {
+    std::vector<std::string> d = ReadBattleDescription(
+        Lines("[DESC]\n! comment\nFirst line\n\n  Second line  \n\n[SMOKE]\n1, 2\n"));
+    EXPECT_EQ(d, (std::vector<std::string>{"First line", "", "Second line"}));
+}
+
+// Without espeak-ng the briefing cannot be made: mkdata stops and says what to install.
+TEST(Speech, AMissingEspeakIsAClearError) {
+    const char* old = std::getenv("PATH");
+    std::string saved = old ? old : "";
+    TTempFolder empty;
+    setenv("PATH", empty.Path("").c_str(), 1);
+    try {
+        Speak("Hold the ford.", TVoice{}, 22050);
+        ADD_FAILURE() << "spoke without espeak-ng";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("install the Debian package espeak-ng"),
+                  std::string::npos)
+            << e.what();
+    }
+    setenv("PATH", saved.c_str(), 1);
+}
+
+// Text that looks like an option is spoken, not obeyed: it reaches espeak-ng in a file.
+TEST(Speech, TextIsNeverReadAsAnOption) {
+    std::vector<int16_t> spoken = Speak("--help -w /tmp/x; rm -rf /", TVoice{}, 22050);
+    EXPECT_GT(spoken.size(), 22050u / 2);
+    EXPECT_FALSE(fs::exists("/tmp/x"));
+}
+
+} // namespace
