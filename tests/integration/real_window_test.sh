@@ -101,4 +101,55 @@ bytes=$(od -An -tx1 -v "$game/Vostrane.set" | tr -d ' \n')
 [ "${bytes:62:2}" = 66 ] || fail "reserved byte 31 was not kept"
 [ -f "$game/Vostrane.err" ] || fail "no error log in the program folder"
 [ ! -e /Vostrane.err ] || fail "an error log appeared in the working directory"
+
+# A second start, as a player uses the menu (the 640x480 menu fills the 1024x768 screen
+# at 1.6 times its size): a button lights under the mouse, the graphics options take a
+# new battle resolution, and the quit screen ends the game on a click.
+(cd / && exec "$game/vostrane") >"$work/game2.log" 2>&1 &
+game_pid=$!
+window=$(timeout 20 xdotool search --sync --name '^Vostrane$' | head -n1) || fail "no window appeared the second time"
+sleep 1.5
+xdotool key --window "$window" Return
+sleep 1.5
+xdotool mousemove 512 384 click 1
+sleep 1.5
+quit_button=366x60+330+520 # the Quit button of the main menu, on screen
+xdotool mousemove 300 740
+sleep 0.6
+/usr/bin/import -window root "$out/real_window_menu_dark.png"
+xdotool mousemove 512 548
+sleep 0.6
+/usr/bin/import -window root "$out/real_window_menu_lit.png"
+/usr/bin/convert "$out/real_window_menu_dark.png" -crop $quit_button +repage "$work/dark.png"
+/usr/bin/convert "$out/real_window_menu_lit.png" -crop $quit_button +repage "$work/lit.png"
+changed=$(/usr/bin/compare -metric AE -fuzz 5% "$work/dark.png" "$work/lit.png" null: 2>&1 || true)
+[ "${changed%%.*}" -gt 5000 ] || fail "the Quit button did not light under the mouse ($changed pixels changed)"
+xdotool mousemove 512 365 click 1   # Game menu
+sleep 1.5
+xdotool mousemove 512 318 click 1   # Graphics options
+sleep 1.5
+xdotool mousemove 442 198 click 1   # 640 x 480
+sleep 1
+/usr/bin/import -window root "$out/real_window_graphics.png"
+xdotool mousemove 810 686 click 1   # Back, to the main menu
+sleep 1.5
+xdotool mousemove 512 548 click 1   # Quit
+sleep 1.5
+/usr/bin/import -window root "$out/real_window_quit.png"
+not_black "$out/real_window_quit.png" "the quit screen"
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended before the quit screen's click"
+xdotool click 1
+status=""
+for _ in $(seq 100); do
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+        wait "$game_pid" && status=0 || status=$?
+        break
+    fi
+    sleep 0.1
+done
+[ -n "$status" ] || fail "the quit screen's click did not end the game"
+game_pid=""
+[ "$status" = 0 ] || fail "the game ended with status $status after the quit screen"
+bytes=$(od -An -tx1 -v "$game/Vostrane.set" | tr -d ' \n')
+[ "${bytes:8:16}" = 80020000e0010000 ] || fail "the battle resolution 640 x 480 was not written ($bytes)"
 echo "PASS"
