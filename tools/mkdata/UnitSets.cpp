@@ -21,18 +21,27 @@ namespace units {
 
 using namespace puppet;
 
-const char* const StateNames[StateCount] = {"Ready", "Done",  "Fidget1", "Fidget2", "Fidget3", "Walk",
-                                            "Melee", "Shoot", "Struck",  "Pierced", "Death"};
+const char* const StateNames[StateCount] = {"Ready",   "Done",    "Fidget1", "Fidget2",
+                                            "Fidget3", "Walk",    "Melee",   "Shoot",
+                                            "Struck",  "Pierced", "Death"};
 
 const std::vector<TRosterEntry>& Roster() {
     static const std::vector<TRosterEntry> roster = [] {
         // The type words of play in the order of the game's name table ("konny" and
         // "litwin" are both horsemen: the second kind is the light horse).
         const std::pair<const char*, const char*> types[] = {
-            {"Peasant", "peasant"},   {"Infantry", "infantry"},  {"Bowman", "bowman"},
-            {"Crossbowman", "crossbowman"}, {"Horseman", "horseman"}, {"LightHorse", "horseman"},
-            {"Knight", "knight"},     {"Guest", "order's guest"}, {"Bombard", "bombard"},
-            {"Catapult", "catapult"}, {"SpearCatapult", "spear catapult"}, {"Banner", "banner"},
+            {"Peasant", "peasant"},
+            {"Infantry", "infantry"},
+            {"Bowman", "bowman"},
+            {"Crossbowman", "crossbowman"},
+            {"Horseman", "horseman"},
+            {"LightHorse", "horseman"},
+            {"Knight", "knight"},
+            {"Guest", "order's guest"},
+            {"Bombard", "bombard"},
+            {"Catapult", "catapult"},
+            {"SpearCatapult", "spear catapult"},
+            {"Banner", "banner"},
         };
         std::vector<TRosterEntry> r;
         for (char side : {'K', 'O'})
@@ -49,16 +58,20 @@ std::string SetName(const TRosterEntry& entry, int state, int direction) {
     return entry.Prefix + "_" + StateNames[state] + "_" + std::to_string(direction);
 }
 
-std::string BannerSetName(char side) { return std::string("Banner_") + side; }
+std::string BannerSetName(char side) {
+    return std::string("Banner_") + side;
+}
 
 std::vector<std::string> AllSetNames() {
     std::vector<std::string> names;
     for (const TRosterEntry& e : Roster())
         for (int s = 0; s < StateCount; ++s)
-            for (int d = 1; d <= DirectionCount; ++d) names.push_back(SetName(e, s, d));
+            for (int d = 1; d <= DirectionCount; ++d)
+                names.push_back(SetName(e, s, d));
     names.push_back(BannerSetName('K'));
     names.push_back(BannerSetName('O'));
     names.push_back(GallerySetName);
+    names.push_back(LargePortraitSetName);
     return names;
 }
 
@@ -79,7 +92,8 @@ std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> w;
     std::istringstream in(text);
     std::string s;
-    while (in >> s) w.push_back(s);
+    while (in >> s)
+        w.push_back(s);
     return w;
 }
 
@@ -138,8 +152,10 @@ struct TUnitArt::TImpl {
         return it == def.Props.end() ? nullptr : &it->second;
     }
     TColour Colour(const std::string& token, char side, int line, int depth = 0) const;
-    THeraldry Heraldry(const std::vector<std::string>& words, size_t from, char side, int line) const;
-    TManLook ManLook(const TDef& def, char side, const std::string& prefix, const std::string& fallback) const;
+    THeraldry Heraldry(const std::vector<std::string>& words, size_t from, char side,
+                       int line) const;
+    TManLook ManLook(const TDef& def, char side, const std::string& prefix,
+                     const std::string& fallback) const;
 
     // Animation.
     struct TStatePlan {
@@ -152,8 +168,8 @@ struct TUnitArt::TImpl {
     TPoseValues Pose(const TStatePlan& plan, int frame) const;
 
     TFrame Facing(int direction) const;
-    TCanvas Draw(size_t entry, const TPoseValues& pose, int direction, double scale, double gx, double gy,
-                 TMarks* marks, bool dither) const;
+    TCanvas Draw(size_t entry, const TPoseValues& pose, int direction, double scale, double gx,
+                 double gy, TMarks* marks, bool dither) const;
 };
 
 namespace {
@@ -166,7 +182,8 @@ TColour Hex(const std::string& t) {
 
 bool IsHex(const std::string& t) {
     if (t.size() != 7 || t[0] != '#') return false;
-    return std::all_of(t.begin() + 1, t.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return std::all_of(t.begin() + 1, t.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 } // namespace
@@ -189,8 +206,10 @@ void TUnitArt::TImpl::Read(const std::vector<std::string>& lines) {
             if (close == std::string::npos) Fail(File, number, "a section line ends with \"]\"");
             std::vector<std::string> h = Words(head.substr(0, close));
             if (h.empty()) Fail(File, number, "an empty section name");
-            if (h[0] == "CAMERA") section = Camera_;
-            else if (h[0] == "PALETTE") section = Palette_;
+            if (h[0] == "CAMERA")
+                section = Camera_;
+            else if (h[0] == "PALETTE")
+                section = Palette_;
             else if (h[0] == "SIDE" && h.size() == 2 && (h[1] == "K" || h[1] == "O")) {
                 section = Side;
                 def = &Sides[h[1][0]];
@@ -202,19 +221,26 @@ void TUnitArt::TImpl::Read(const std::vector<std::string>& lines) {
                 section = Unit;
                 if (Units.count(h[1])) Fail(File, number, "unit " + h[1] + " is given twice");
                 def = &Units[h[1]];
-            } else Fail(File, number, "unknown section [" + head.substr(0, close) + "]");
+            } else
+                Fail(File, number, "unknown section [" + head.substr(0, close) + "]");
             continue;
         }
         auto need = [&](size_t n) {
-            if (w.size() < n) Fail(File, number, "\"" + w[0] + "\" needs " + std::to_string(n - 1) + " values");
+            if (w.size() < n)
+                Fail(File, number, "\"" + w[0] + "\" needs " + std::to_string(n - 1) + " values");
         };
         switch (section) {
-        case None: Fail(File, number, "a line before the first section");
+        case None:
+            Fail(File, number, "a line before the first section");
         case Camera_:
-            if (w[0] == "scale") need(2), Camera.Scale = Number(File, number, w[1]);
-            else if (w[0] == "depth") need(2), Camera.Depth = Number(File, number, w[1]);
-            else if (w[0] == "height") need(2), Camera.Height = Number(File, number, w[1]);
-            else if (w[0] == "shadow") need(2), Camera.ShadowAlpha = Number(File, number, w[1]);
+            if (w[0] == "scale")
+                need(2), Camera.Scale = Number(File, number, w[1]);
+            else if (w[0] == "depth")
+                need(2), Camera.Depth = Number(File, number, w[1]);
+            else if (w[0] == "height")
+                need(2), Camera.Height = Number(File, number, w[1]);
+            else if (w[0] == "shadow")
+                need(2), Camera.ShadowAlpha = Number(File, number, w[1]);
             else if (w[0] == "light") {
                 need(4);
                 Camera.Light = Normalised({Number(File, number, w[1]), Number(File, number, w[2]),
@@ -222,15 +248,18 @@ void TUnitArt::TImpl::Read(const std::vector<std::string>& lines) {
                 if (Camera.Light.Z < 0.2) Fail(File, number, "the light must come from above");
             } else if (w[0] == "shadowlight") {
                 need(4);
-                Camera.ShadowLight = Normalised({Number(File, number, w[1]), Number(File, number, w[2]),
-                                                 Number(File, number, w[3])});
-                if (Camera.ShadowLight.Z < 0.2) Fail(File, number, "the shadow's light must come from above");
+                Camera.ShadowLight =
+                    Normalised({Number(File, number, w[1]), Number(File, number, w[2]),
+                                Number(File, number, w[3])});
+                if (Camera.ShadowLight.Z < 0.2)
+                    Fail(File, number, "the shadow's light must come from above");
             } else if (w[0] == "outline") {
                 need(3);
                 if (!IsHex(w[1])) Fail(File, number, "the outline colour is written #RRGGBB");
                 Camera.OutlineColour = Hex(w[1]);
                 Camera.OutlineAlpha = Number(File, number, w[2]);
-            } else Fail(File, number, "unknown camera setting " + w[0]);
+            } else
+                Fail(File, number, "unknown camera setting " + w[0]);
             break;
         case Palette_:
             need(2);
@@ -246,7 +275,8 @@ void TUnitArt::TImpl::Read(const std::vector<std::string>& lines) {
             if (w[0] == "frames") {
                 need(2);
                 layer->Frames = int(Number(File, number, w[1]));
-                if (layer->Frames < 1 || layer->Frames > 64) Fail(File, number, "frames must be 1..64");
+                if (layer->Frames < 1 || layer->Frames > 64)
+                    Fail(File, number, "frames must be 1..64");
                 break;
             }
             if (w[0] == "loop") {
@@ -293,7 +323,8 @@ void TUnitArt::TImpl::Read(const std::vector<std::string>& lines) {
                 t.Kind = TTrack::Keys;
                 for (size_t j = i; j < w.size(); ++j) {
                     size_t colon = w[j].find(':');
-                    if (colon == std::string::npos) Fail(File, number, "a key is written frame:value");
+                    if (colon == std::string::npos)
+                        Fail(File, number, "a key is written frame:value");
                     double at = Number(File, number, w[j].substr(0, colon));
                     double v = Number(File, number, w[j].substr(colon + 1));
                     if (!t.Points.empty() && at <= t.Points.back().first)
@@ -323,11 +354,13 @@ TColour TUnitArt::TImpl::Colour(const std::string& token, char side, int line, i
         }
     }
     auto p = Palette.find(token);
-    if (p == Palette.end()) Fail(File, line, "no colour \"" + token + "\" in the palette or the side");
+    if (p == Palette.end())
+        Fail(File, line, "no colour \"" + token + "\" in the palette or the side");
     return p->second;
 }
 
-THeraldry TUnitArt::TImpl::Heraldry(const std::vector<std::string>& w, size_t from, char side, int line) const {
+THeraldry TUnitArt::TImpl::Heraldry(const std::vector<std::string>& w, size_t from, char side,
+                                    int line) const {
     if (w.size() <= from || w[from] == "side") {
         const TDef& s = Sides.at(side);
         auto it = s.Props.find("arms");
@@ -339,9 +372,10 @@ THeraldry TUnitArt::TImpl::Heraldry(const std::vector<std::string>& w, size_t fr
     h.Field = Colour(w[from], side, line);
     h.Charge = Colour(w[from + 1], side, line);
     h.Device = w[from + 2];
-    static const char* const devices[] = {"none", "cross", "eagle", "bicolour", "quarters", "border"};
-    if (std::find_if(std::begin(devices), std::end(devices), [&](const char* d) { return h.Device == d; }) ==
-        std::end(devices))
+    static const char* const devices[] = {"none",     "cross",    "eagle",
+                                          "bicolour", "quarters", "border"};
+    if (std::find_if(std::begin(devices), std::end(devices),
+                     [&](const char* d) { return h.Device == d; }) == std::end(devices))
         Fail(File, line, "no device \"" + h.Device + "\"");
     h.Second = w.size() > from + 3 ? Colour(w[from + 3], side, line) : h.Charge;
     return h;
@@ -411,19 +445,21 @@ TManLook TUnitArt::TImpl::ManLook(const TDef& def, char side, const std::string&
     k.Cloak = word("cloak", "no") != "no";
     if (k.Cloak) k.CloakArms = heraldry("cloak");
     k.FlagArms = Heraldry(Sides.at(side).Props.count("flag") ? Sides.at(side).Props.at("flag")
-                                                            : std::vector<std::string>{},
+                                                             : std::vector<std::string>{},
                           0, side, 0);
     if (prop("flag")) k.FlagArms = heraldry("flag");
     k.Size = std::strtod(word("size", "1").c_str(), nullptr);
     static const char* const bodies[] = {"tunic", "gambeson", "mail", "plate"};
-    if (std::find_if(std::begin(bodies), std::end(bodies), [&](const char* b) { return k.Body == b; }) == std::end(bodies))
+    if (std::find_if(std::begin(bodies), std::end(bodies),
+                     [&](const char* b) { return k.Body == b; }) == std::end(bodies))
         Fail(File, line("body"), "no body \"" + k.Body + "\"");
     return k;
 }
 
 void TUnitArt::TImpl::Resolve() {
     for (char side : {'K', 'O'})
-        if (!Sides.count(side)) throw std::runtime_error(File + ": no [SIDE " + std::string(1, side) + "]");
+        if (!Sides.count(side))
+            throw std::runtime_error(File + ": no [SIDE " + std::string(1, side) + "]");
     for (const TRosterEntry& e : Roster()) {
         auto it = Units.find(e.Type);
         if (it == Units.end()) throw std::runtime_error(File + ": no [UNIT " + e.Type + "]");
@@ -441,10 +477,14 @@ void TUnitArt::TImpl::Resolve() {
         };
         TUnitLook look;
         std::string rig = word("rig", "man");
-        if (rig == "man") look.Rig = TRig::Man;
-        else if (rig == "rider") look.Rig = TRig::Rider;
-        else if (rig == "engine") look.Rig = TRig::Engine;
-        else Fail(File, line("rig"), "no rig \"" + rig + "\"");
+        if (rig == "man")
+            look.Rig = TRig::Man;
+        else if (rig == "rider")
+            look.Rig = TRig::Rider;
+        else if (rig == "engine")
+            look.Rig = TRig::Engine;
+        else
+            Fail(File, line("rig"), "no rig \"" + rig + "\"");
         if (look.Rig != TRig::Engine) look.Man = ManLook(def, e.Side, "", "");
         if (look.Rig == TRig::Rider) {
             THorseLook& h = look.Horse;
@@ -474,7 +514,8 @@ void TUnitArt::TImpl::Resolve() {
             static const std::vector<std::string> none;
             g.Arms = Heraldry(arms ? *arms : none, 0, e.Side, line("engine.arms"));
             int crew = int(std::strtod(word("crew", "2").c_str(), nullptr));
-            for (int c = 0; c < std::min(crew, 2); ++c) look.Crew[c] = ManLook(def, e.Side, c ? "c2." : "c1.", "crew.");
+            for (int c = 0; c < std::min(crew, 2); ++c)
+                look.Crew[c] = ManLook(def, e.Side, c ? "c2." : "c1.", "crew.");
         }
         Looks.push_back(look);
         const auto* anims = Prop(def, e.Side, "anims");
@@ -482,8 +523,10 @@ void TUnitArt::TImpl::Resolve() {
         Anims.push_back(*anims);
         TPortrait portrait;
         if (const auto* p = Prop(def, e.Side, "portrait")) {
-            if (p->size() != 3) Fail(File, line("portrait"), "portrait is written: state frame direction");
-            auto st = std::find_if(std::begin(StateNames), std::end(StateNames), [&](const char* n) { return (*p)[0] == n; });
+            if (p->size() != 3)
+                Fail(File, line("portrait"), "portrait is written: state frame direction");
+            auto st = std::find_if(std::begin(StateNames), std::end(StateNames),
+                                   [&](const char* n) { return (*p)[0] == n; });
             if (st == std::end(StateNames)) Fail(File, line("portrait"), "no state " + (*p)[0]);
             portrait.State = int(st - std::begin(StateNames));
             portrait.Frame = std::atoi((*p)[1].c_str());
@@ -496,8 +539,9 @@ void TUnitArt::TImpl::Resolve() {
         for (int s = 0; s < StateCount; ++s) {
             TStatePlan plan = Plan(i, s);
             if (plan.Layers.empty())
-                throw std::runtime_error(File + ": " + Roster()[i].Type + " has no animation for " + StateNames[s] +
-                                         " (an [ANIM <name>." + StateNames[s] + "] of one of its anims)");
+                throw std::runtime_error(File + ": " + Roster()[i].Type + " has no animation for " +
+                                         StateNames[s] + " (an [ANIM <name>." + StateNames[s] +
+                                         "] of one of its anims)");
         }
     for (char side : {'K', 'O'}) {
         const TDef& s = Sides.at(side);
@@ -515,9 +559,11 @@ TUnitArt::TImpl::TStatePlan TUnitArt::TImpl::Plan(size_t entry, int state) const
     // The .All layers first (a unit's resting pose), then the state's own layers.
     std::vector<std::string> names;
     const TRosterEntry& e = Roster()[entry];
-    for (const std::string& a : Anims[entry]) names.push_back(a + ".All");
+    for (const std::string& a : Anims[entry])
+        names.push_back(a + ".All");
     names.push_back(e.Type + ".All");
-    for (const std::string& a : Anims[entry]) names.push_back(a + "." + StateNames[state]);
+    for (const std::string& a : Anims[entry])
+        names.push_back(a + "." + StateNames[state]);
     names.push_back(e.Type + "." + StateNames[state]);
     names.push_back(std::string(1, e.Side) + "." + e.Type + "." + StateNames[state]);
     bool stateSeen = false;
@@ -563,28 +609,38 @@ TPoseValues TUnitArt::TImpl::Pose(const TStatePlan& plan, int frame) const {
             const TTrack& tr = *use.Track;
             double x = 0;
             switch (tr.Kind) {
-            case TTrack::Constant: x = tr.Mean; break;
-            case TTrack::Keys: x = InterpolateKeys(tr.Points, tl, frames, plan.Loop); break;
+            case TTrack::Constant:
+                x = tr.Mean;
+                break;
+            case TTrack::Keys:
+                x = InterpolateKeys(tr.Points, tl, frames, plan.Loop);
+                break;
             case TTrack::Wave:
-                x = tr.Mean + tr.Amplitude * std::sin(2 * Pi * tr.Cycles * tl / frames + Radians(tr.Phase));
+                x = tr.Mean +
+                    tr.Amplitude * std::sin(2 * Pi * tr.Cycles * tl / frames + Radians(tr.Phase));
                 break;
             case TTrack::Copy:
                 x = depth > 8 ? ChannelDefault(tr.Source)
-                              : value(tr.Source, t - tr.Shift * N / frames, depth + 1) * tr.Factor + tr.Offset;
+                              : value(tr.Source, t - tr.Shift * N / frames, depth + 1) * tr.Factor +
+                                    tr.Offset;
                 break;
-            case TTrack::Ramp: x = tr.From + (tr.To - tr.From) * tl / frames; break;
+            case TTrack::Ramp:
+                x = tr.From + (tr.To - tr.From) * tl / frames;
+                break;
             }
             v += x;
         }
         return v;
     };
-    for (int ch = 0; ch < n; ++ch) pose.V[size_t(ch)] = value(ch, frame, 0);
+    for (int ch = 0; ch < n; ++ch)
+        pose.V[size_t(ch)] = value(ch, frame, 0);
     return pose;
 }
 
 TFrame TUnitArt::TImpl::Facing(int direction) const {
     // The screen headings of the six directions: the steps to the neighbouring hexes.
-    static const double steps[6][2] = {{24, -36}, {48, 0}, {24, 36}, {-24, 36}, {-48, 0}, {-24, -36}};
+    static const double steps[6][2] = {{24, -36}, {48, 0},  {24, 36},
+                                       {-24, 36}, {-48, 0}, {-24, -36}};
     double dx = steps[direction - 1][0], dy = steps[direction - 1][1] / Camera.Depth;
     double len = std::hypot(dx, dy);
     TFrame f;
@@ -594,21 +650,21 @@ TFrame TUnitArt::TImpl::Facing(int direction) const {
     return f;
 }
 
-TCanvas TUnitArt::TImpl::Draw(size_t entry, const TPoseValues& pose, int direction, double scale, double gx,
-                              double gy, TMarks* marks, bool dither) const {
+TCanvas TUnitArt::TImpl::Draw(size_t entry, const TPoseValues& pose, int direction, double scale,
+                              double gx, double gy, TMarks* marks, bool dither) const {
     TScene scene;
     BuildUnit(scene, Looks[entry], pose, Facing(direction), marks);
     return RenderScene(scene, Camera, gx, gy, scale, dither);
 }
 
-TUnitArt::TUnitArt(const std::vector<std::string>& lines, const std::string& fileName) : Impl(new TImpl) {
+TUnitArt::TUnitArt(const std::vector<std::string>& lines, const std::string& fileName)
+    : Impl(new TImpl) {
     Impl->File = fileName;
     Impl->Read(lines);
     Impl->Resolve();
 }
 
 TUnitArt::~TUnitArt() = default;
-
 
 TSetFacts TUnitArt::Facts(size_t entry, int state, int direction) const {
     TImpl::TStatePlan plan = Impl->Plan(entry, state);
@@ -618,7 +674,8 @@ TSetFacts TUnitArt::Facts(size_t entry, int state, int direction) const {
     if (plan.Release >= 0 && state == 7) {
         TScene scene;
         TMarks marks;
-        BuildUnit(scene, Impl->Looks[entry], Impl->Pose(plan, std::min(plan.Release, plan.Frames - 1)),
+        BuildUnit(scene, Impl->Looks[entry],
+                  Impl->Pose(plan, std::min(plan.Release, plan.Frames - 1)),
                   Impl->Facing(direction), &marks);
         if (marks.HasLaunch) {
             f.HasLaunch = true;
@@ -629,7 +686,8 @@ TSetFacts TUnitArt::Facts(size_t entry, int state, int direction) const {
     return f;
 }
 
-std::vector<TSequenceFrame> TUnitArt::RenderSet(size_t entry, int state, int direction, TSetFacts* facts) const {
+std::vector<TSequenceFrame> TUnitArt::RenderSet(size_t entry, int state, int direction,
+                                                TSetFacts* facts) const {
     TImpl::TStatePlan plan = Impl->Plan(entry, state);
     // Each frame is cut to the pixels it covers, its hot spot on the ground point (the
     // middle of pixel 0, 0 of the drawing).
@@ -653,8 +711,8 @@ std::vector<TSequenceFrame> TUnitArt::RenderBanner(char side) const {
     TBox box;
     for (int f = 0; f < frames; ++f) {
         TScene scene;
-        BuildLeaderBanner(scene, Impl->Banner[side == 'K' ? 0 : 1], Impl->BannerPole, Impl->BannerFinial,
-                          double(f) / frames);
+        BuildLeaderBanner(scene, Impl->Banner[side == 'K' ? 0 : 1], Impl->BannerPole,
+                          Impl->BannerFinial, double(f) / frames);
         canvases.push_back(RenderScene(scene, Impl->Camera, 0.5, 0.5, 1.0, true));
         box.Add(CoverBox(canvases.back()));
     }
@@ -667,10 +725,12 @@ std::vector<TSequenceFrame> TUnitArt::RenderBanner(char side) const {
     return out;
 }
 
-std::vector<TSequenceFrame> TUnitArt::RenderGallery() const {
-    // A portrait: the unit in its best pose, large, on a soft vignette that fills the
-    // frame (opaque, so the menu may draw it keyed or masked alike). Hot spot: centre.
-    const int W = 120, H = 150;
+std::vector<TSequenceFrame> TUnitArt::RenderPortraits(int W, int H) const {
+    // A portrait: the unit in its best pose on a soft vignette that fills the frame
+    // (opaque, so the menu may draw it keyed or masked alike), framed in the side's
+    // colour. Hot spot: centre. The border and margins scale with the frame, so the
+    // small portraits keep most of their pixels for the figure.
+    const int border = W >= 96 ? 3 : 2, margin = W >= 96 ? 7 : 3;
     std::vector<TSequenceFrame> out;
     for (size_t i = 0; i < Roster().size(); ++i) {
         const TPortrait& p = Impl->Portraits[i];
@@ -679,10 +739,16 @@ std::vector<TSequenceFrame> TUnitArt::RenderGallery() const {
         const double gx = 0.5, gy = 0.5;
         TBox b = CoverBox(Impl->Draw(i, pose, p.Direction, 1.0, gx, gy, nullptr, false));
         double bw = b.Right - b.Left + 1, bh = b.Bottom - b.Top + 1;
-        double scale = std::min({(W - 14) / bw, (H - 16) / bh, 3.0});
-        // The figure's box centred, a little low so the head has air.
-        double cx = (b.Left + b.Right + 1) / 2.0 - gx, cy = (b.Top + b.Bottom + 1) / 2.0 - gy;
-        double ogx = W / 2.0 - cx * scale, ogy = H / 2.0 + 4 - cy * scale;
+        // A large portrait shows the whole figure, its box centred a little low so the head
+        // has air. A small one would shrink a lancer to a sliver: it shows the figure half
+        // as large again, centred on its upper part, so the lance tip and the feet may
+        // leave the frame.
+        const bool small = W < 96;
+        double scale = std::min(
+            {(W - 2.0 * margin) / bw, (H - 2.0 * margin - 2) / bh * (small ? 1.5 : 1.0), 3.0});
+        double cx = (b.Left + b.Right + 1) / 2.0 - gx;
+        double cy = (small ? b.Top + 0.47 * bh : (b.Top + b.Bottom + 1) / 2.0) - gy;
+        double ogx = W / 2.0 - cx * scale, ogy = H / 2.0 + H / 37.5 - cy * scale;
         TCanvas fig = Impl->Draw(i, pose, p.Direction, scale, ogx, ogy, nullptr, false);
 
         TSequenceFrame fr;
@@ -695,7 +761,7 @@ std::vector<TSequenceFrame> TUnitArt::RenderGallery() const {
         fr.HotY = H / 2;
         const TRosterEntry& e = Roster()[i];
         // Background: a warm field light behind the figure, darkening to the edges, with a
-        // thin frame in the side's colour.
+        // thin frame in the side's colour between two dark lines.
         TColour sideTint = Impl->Colour("field", e.Side, 0);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
@@ -707,8 +773,9 @@ std::vector<TSequenceFrame> TUnitArt::RenderGallery() const {
                 double gband = std::clamp((y - H * 0.62) / (H * 0.3), 0.0, 1.0);
                 bg = Mix(bg, Mix(bg, {0.32, 0.42, 0.2}, 0.6), gband * v);
                 int edge = std::min({x, y, W - 1 - x, H - 1 - y});
+                const bool dark = edge == 0 || (border == 3 && edge == 2);
                 if (edge == 1) bg = Mix(sideTint, {0.85, 0.7, 0.35}, 0.35);
-                if (edge == 0 || edge == 2) bg = {0.1, 0.08, 0.05};
+                if (dark) bg = {0.1, 0.08, 0.05};
                 uint32_t px = fig.At(x, y);
                 double a = (px >> 24) / 255.0;
                 double c[3];
@@ -716,9 +783,10 @@ std::vector<TSequenceFrame> TUnitArt::RenderGallery() const {
                     double bgk = k == 0 ? bg.B : k == 1 ? bg.G : bg.R;
                     c[k] = ((px >> (8 * k)) & 0xFF) / 255.0 + (1 - a) * bgk;
                 }
-                if (edge <= 2) c[0] = bg.B, c[1] = bg.G, c[2] = bg.R;
+                if (edge < border) c[0] = bg.B, c[1] = bg.G, c[2] = bg.R;
                 uint8_t bgr[3];
-                for (int k = 0; k < 3; ++k) bgr[k] = uint8_t(std::lround(std::clamp(c[k], 0.0, 1.0) * 255));
+                for (int k = 0; k < 3; ++k)
+                    bgr[k] = uint8_t(std::lround(std::clamp(c[k], 0.0, 1.0) * 255));
                 if (bgr[0] == KeyBlue && bgr[1] == KeyGreen && bgr[2] == KeyRed) bgr[1] = 1;
                 fr.Pixels.insert(fr.Pixels.end(), bgr, bgr + 3);
                 fr.Mask.push_back(255);
@@ -728,8 +796,17 @@ std::vector<TSequenceFrame> TUnitArt::RenderGallery() const {
     return out;
 }
 
-void TUnitArt::RenderAll(const std::function<void(const std::string&, const std::vector<TSequenceFrame>&)>& write,
-                         unsigned threads) const {
+std::vector<TSequenceFrame> TUnitArt::RenderGallery() const {
+    return RenderPortraits(GalleryWidth, GalleryHeight);
+}
+
+std::vector<TSequenceFrame> TUnitArt::RenderLargePortraits() const {
+    return RenderPortraits(LargePortraitWidth, LargePortraitHeight);
+}
+
+void TUnitArt::RenderAll(
+    const std::function<void(const std::string&, const std::vector<TSequenceFrame>&)>& write,
+    unsigned threads) const {
     const std::vector<std::string> names = AllSetNames();
     const size_t unitSets = Roster().size() * StateCount * DirectionCount;
     auto render = [&](size_t i) {
@@ -740,11 +817,13 @@ void TUnitArt::RenderAll(const std::function<void(const std::string&, const std:
         }
         if (i == unitSets) return RenderBanner('K');
         if (i == unitSets + 1) return RenderBanner('O');
-        return RenderGallery();
+        if (i == unitSets + 2) return RenderGallery();
+        return RenderLargePortraits();
     };
     threads = std::clamp(threads, 1u, 16u);
     if (threads == 1) {
-        for (size_t i = 0; i < names.size(); ++i) write(names[i], render(i));
+        for (size_t i = 0; i < names.size(); ++i)
+            write(names[i], render(i));
         return;
     }
     // Workers draw sets in any order; this thread writes them in the order of the names,
@@ -771,7 +850,8 @@ void TUnitArt::RenderAll(const std::function<void(const std::string&, const std:
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back(work);
     std::exception_ptr error;
     for (size_t i = 0; i < names.size() && !error; ++i) {
         std::vector<TSequenceFrame> frames;
@@ -790,7 +870,8 @@ void TUnitArt::RenderAll(const std::function<void(const std::string&, const std:
         }
     }
     stop = true;
-    for (std::thread& t : pool) t.join();
+    for (std::thread& t : pool)
+        t.join();
     if (error) std::rethrow_exception(error);
 }
 
@@ -801,7 +882,8 @@ std::string TUnitArt::Listing(bool withSizes) const {
            "#\n"
            "# Set names: <side>_<Type>_<State>_<direction> (side K = the Kingdom, side 1; O = the\n"
            "# Order, side 2), L_<side>_<Type>_<State>_<direction> for leaders, Banner_<side>,\n"
-           "# Gallery. States 0..10: Ready Done Fidget1 Fidget2 Fidget3 Walk Melee Shoot Struck\n"
+           "# Gallery, GalleryLarge. States 0..10: Ready Done Fidget1 Fidget2 Fidget3 Walk Melee "
+           "Shoot Struck\n"
            "# Pierced Death (Struck: struck in melee; Pierced: struck by a missile). Directions\n"
            "# 1..6 clockwise from the upper right. Each frame is cut to the pixels it covers;\n"
            "# its hot spot is the ground point under the unit.\n"
@@ -818,8 +900,8 @@ std::string TUnitArt::Listing(bool withSizes) const {
         for (int s = 0; s < StateCount; ++s) {
             TSetFacts f = Facts(i, s, 1);
             char buf[160];
-            std::snprintf(buf, sizeof buf, "  %2d %-8s %s_%s_1..6  frames %2d", s, StateNames[s], e.Prefix.c_str(),
-                          StateNames[s], f.Frames);
+            std::snprintf(buf, sizeof buf, "  %2d %-8s %s_%s_1..6  frames %2d", s, StateNames[s],
+                          e.Prefix.c_str(), StateNames[s], f.Frames);
             out << buf;
             if (s == 5) out << " (highest " << f.Frames - 1 << ")";
             if (f.Release >= 0) out << "  release frame " << f.Release;
@@ -838,17 +920,26 @@ std::string TUnitArt::Listing(bool withSizes) const {
                 out << "      sizes";
                 for (int d = 1; d <= DirectionCount; ++d) {
                     std::vector<TSequenceFrame> fr = RenderSet(i, s, d);
-                    out << " " << fr[0].Width << "x" << fr[0].Height << "@" << fr[0].HotX << "," << fr[0].HotY;
+                    out << " " << fr[0].Width << "x" << fr[0].Height << "@" << fr[0].HotX << ","
+                        << fr[0].HotY;
                 }
                 out << "\n";
             }
         }
     }
     out << "\nBanner_K, Banner_O  8 frames each, the leaders' flags: drawn at the unit's position\n"
-           "  plus (0, 24); their hot spot lies 24 pixels below the unit's feet, so the flag flies\n"
+           "  plus (0, 24); their hot spot lies 24 pixels below the unit's feet, so the flag "
+           "flies\n"
            "  about 64 pixels above the ground.\n";
-    out << "\nGallery  " << Roster().size() << " portraits of 120x150, hot spot at the centre (60, 75):";
-    for (size_t i = 0; i < Roster().size(); ++i) out << (i % 6 ? " " : "\n  ") << i << " " << Roster()[i].Prefix;
+    out << "\nGallery  " << Roster().size() << " portraits of " << GalleryWidth << "x"
+        << GalleryHeight << ", hot spot at the centre (" << GalleryWidth / 2 << ", "
+        << GalleryHeight / 2 << "): the gallery's overview grid\n"
+        << "GalleryLarge  the same " << Roster().size() << " portraits at " << LargePortraitWidth
+        << "x" << LargePortraitHeight << ", hot spot at the centre (" << LargePortraitWidth / 2
+        << ", " << LargePortraitHeight / 2 << "): the portrait under the mouse, shown large\n"
+        << "Frames of both, in the order of the roster:";
+    for (size_t i = 0; i < Roster().size(); ++i)
+        out << (i % 6 ? " " : "\n  ") << i << " " << Roster()[i].Prefix;
     out << "\n";
     return out.str();
 }

@@ -5,7 +5,8 @@
 //
 // Set names: <side>_<Type>_<State>_<direction> for the unit types (K_Knight_Walk_3),
 // L_<side>_<Type>_<State>_<direction> for the leaders (L_O_Master_Death_6), Banner_<side>
-// for the leaders' banners and Gallery for the portraits; side K is the Kingdom (side 1),
+// for the leaders' banners, Gallery for the small portraits of the gallery's grid and
+// GalleryLarge for the same portraits large; side K is the Kingdom (side 1),
 // O the Order (side 2); directions 1..6 clockwise from the upper right.
 #pragma once
 
@@ -31,11 +32,15 @@ struct TRosterEntry {
 };
 
 // Every unit type of both sides in the order of the game's type words, then the leaders:
-// frame i of Gallery.seq is the portrait of entry i.
+// frame i of Gallery.seq and of GalleryLarge.seq is the portrait of entry i.
 const std::vector<TRosterEntry>& Roster();
 std::string SetName(const TRosterEntry& entry, int state, int direction);
 std::string BannerSetName(char side);
 constexpr const char* GallerySetName = "Gallery";
+constexpr const char* LargePortraitSetName = "GalleryLarge";
+// The grid's portraits fit its cells of 50 x 50 pixels; the large ones the stage beside it.
+constexpr int GalleryWidth = 48, GalleryHeight = 48;
+constexpr int LargePortraitWidth = 120, LargePortraitHeight = 150;
 
 // The names of every set the group writes, in the order it writes them.
 std::vector<std::string> AllSetNames();
@@ -43,8 +48,8 @@ std::vector<std::string> AllSetNames();
 // What the game needs to know of one set besides its frames.
 struct TSetFacts {
     int Frames = 0;
-    int Release = -1;          // the frame of the blow or shot (Melee, Shoot), or -1
-    bool HasLaunch = false;    // Shoot: where the missile leaves the weapon at Release,
+    int Release = -1;             // the frame of the blow or shot (Melee, Shoot), or -1
+    bool HasLaunch = false;       // Shoot: where the missile leaves the weapon at Release,
     int LaunchX = 0, LaunchY = 0; // in pixels from the unit's position
 };
 
@@ -63,17 +68,20 @@ public:
     // Facts without drawing (frame counts, release frames, launch points).
     TSetFacts Facts(size_t rosterIndex, int state, int direction) const;
     std::vector<TSequenceFrame> RenderBanner(char side) const;
-    std::vector<TSequenceFrame> RenderGallery() const;
+    std::vector<TSequenceFrame> RenderGallery() const;        // Gallery: the small portraits
+    std::vector<TSequenceFrame> RenderLargePortraits() const; // GalleryLarge
 
     // Renders every set (on up to `threads` threads) and hands each to `write` with its
     // name, in the order of AllSetNames, one at a time.
-    void RenderAll(const std::function<void(const std::string&, const std::vector<TSequenceFrame>&)>& write,
-                   unsigned threads) const;
+    void RenderAll(
+        const std::function<void(const std::string&, const std::vector<TSequenceFrame>&)>& write,
+        unsigned threads) const;
 
     // A plain-text listing of every set, its frames and the game's numbers for it.
     std::string Listing(bool withSizes) const;
 
 private:
+    std::vector<TSequenceFrame> RenderPortraits(int width, int height) const;
     struct TImpl;
     std::unique_ptr<TImpl> Impl;
 };

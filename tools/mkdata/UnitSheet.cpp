@@ -47,19 +47,22 @@ std::vector<TSequenceFrame> LoadSet(const std::string& game, const std::string& 
                 for (int d = 1; d <= 6; ++d)
                     if (units::SetName(roster[i], s, d) == name) return Preview->RenderSet(i, s, d);
         if (name == units::GallerySetName) return Preview->RenderGallery();
+        if (name == units::LargePortraitSetName) return Preview->RenderLargePortraits();
         if (name == units::BannerSetName('K')) return Preview->RenderBanner('K');
         if (name == units::BannerSetName('O')) return Preview->RenderBanner('O');
     }
     std::string path = FindFile(game + "/Data/SEQ/" + name + ".seq");
     std::vector<TSequenceFrame> frames;
     std::string error;
-    if (!DecodeSequenceFile(ReadFileBytes(path), frames, error)) throw std::runtime_error(path + ": " + error);
+    if (!DecodeSequenceFile(ReadFileBytes(path), frames, error))
+        throw std::runtime_error(path + ": " + error);
     return frames;
 }
 
 // A frame as a cairo surface (premultiplied from its colours and mask).
 cairo_surface_t* FrameSurface(const TSequenceFrame& f) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, f.Width), std::max(1, f.Height));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, f.Width),
+                                                    std::max(1, f.Height));
     cairo_surface_flush(s);
     unsigned char* data = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);
@@ -67,8 +70,10 @@ cairo_surface_t* FrameSurface(const TSequenceFrame& f) {
         for (int x = 0; x < f.Width; ++x) {
             size_t i = size_t(y) * size_t(f.Width) + size_t(x);
             uint32_t a = f.HasMask ? f.Mask[i] : 255;
-            uint32_t b = f.Pixels[i * 3] * a / 255, g = f.Pixels[i * 3 + 1] * a / 255, r = f.Pixels[i * 3 + 2] * a / 255;
-            *reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride) + size_t(x) * 4) = a << 24 | r << 16 | g << 8 | b;
+            uint32_t b = f.Pixels[i * 3] * a / 255, g = f.Pixels[i * 3 + 1] * a / 255,
+                     r = f.Pixels[i * 3 + 2] * a / 255;
+            *reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride) + size_t(x) * 4) =
+                a << 24 | r << 16 | g << 8 | b;
         }
     cairo_surface_mark_dirty(s);
     return s;
@@ -84,7 +89,8 @@ void Grass(cairo_t* cr, double w, double h) {
 void Hex(cairo_t* cr, double x, double y, double zoom) {
     const double pts[6][2] = {{0, -24}, {24, -12}, {24, 12}, {0, 24}, {-24, 12}, {-24, -12}};
     cairo_new_path(cr);
-    for (const auto& p : pts) cairo_line_to(cr, x + p[0] * zoom, y + p[1] * zoom);
+    for (const auto& p : pts)
+        cairo_line_to(cr, x + p[0] * zoom, y + p[1] * zoom);
     cairo_close_path(cr);
     cairo_set_source_rgba(cr, 0.1, 0.2, 0.05, 0.45);
     cairo_set_line_width(cr, 1);
@@ -117,7 +123,8 @@ struct TRow {
 };
 
 // A grid of frames, one row per set, each frame on a hex of grass with its hot spot marked.
-void Grid(const std::string& title, const std::vector<TRow>& rows, double zoom, const std::string& path) {
+void Grid(const std::string& title, const std::vector<TRow>& rows, double zoom,
+          const std::string& path) {
     int left = 24, right = 24, up = 30, down = 24;
     size_t most = 0;
     for (const TRow& r : rows) {
@@ -137,7 +144,8 @@ void Grid(const std::string& title, const std::vector<TRow>& rows, double zoom, 
     Label(cr, 6, 15, title);
     for (size_t r = 0; r < rows.size(); ++r) {
         double y0 = 22 + double(r) * ch;
-        Label(cr, 4, y0 + ch / 2.0, rows[r].Label + " (" + std::to_string(rows[r].Frames.size()) + ")");
+        Label(cr, 4, y0 + ch / 2.0,
+              rows[r].Label + " (" + std::to_string(rows[r].Frames.size()) + ")");
         for (size_t i = 0; i < rows[r].Frames.size(); ++i) {
             double x = labelW + double(i) * cw + left * zoom + 3, y = y0 + up * zoom + 3;
             Hex(cr, x, y, zoom);
@@ -159,12 +167,15 @@ void Grid(const std::string& title, const std::vector<TRow>& rows, double zoom, 
 void Sheet(const std::string& game, const std::string& out, const units::TRosterEntry& e) {
     std::vector<TRow> states, dirs;
     for (int s = 0; s < units::StateCount; ++s)
-        states.push_back({std::string(units::StateNames[s]) + " 2", LoadSet(game, units::SetName(e, s, 2))});
+        states.push_back(
+            {std::string(units::StateNames[s]) + " 2", LoadSet(game, units::SetName(e, s, 2))});
     for (int s : {0, 5})
         for (int d = 1; d <= 6; ++d)
-            dirs.push_back({std::string(units::StateNames[s]) + " " + std::to_string(d), LoadSet(game, units::SetName(e, s, d))});
+            dirs.push_back({std::string(units::StateNames[s]) + " " + std::to_string(d),
+                            LoadSet(game, units::SetName(e, s, d))});
     Grid(e.Prefix + ": states, direction 2 (2x)", states, 2, out + "/" + e.Prefix + "-states.png");
-    Grid(e.Prefix + ": Ready and Walk in the six directions (2x)", dirs, 2, out + "/" + e.Prefix + "-dirs.png");
+    Grid(e.Prefix + ": Ready and Walk in the six directions (2x)", dirs, 2,
+         out + "/" + e.Prefix + "-dirs.png");
     std::vector<TRow> all = states;
     all.insert(all.end(), dirs.begin(), dirs.end());
     Grid(e.Prefix + " (1x)", all, 1, out + "/" + e.Prefix + "-1x.png");
@@ -199,9 +210,12 @@ void Field(const std::string& game, const std::string& out) {
         places.push_back({o, 9 + (i % 3) * 2, 1 + (i / 3) * 2, 0, 5, 0});
     }
     // The lower rows: a march, a fight, a volley, the fallen.
-    const int st[][4] = {{1, 5, 3, 3}, {13, 5, 6, 2}, {2, 7, 3, 5}, {14, 7, 4, 5}, {3, 7, 1, 3}, {15, 7, 6, 3},
-                         {8, 7, 2, 3}, {20, 7, 5, 4}, {6, 6, 2, 4}, {18, 6, 5, 4}, {0, 10, 2, 8}, {12, 10, 5, 8}};
-    for (int i = 0; i < 12; ++i) places.push_back({st[i][0], 1 + (i % 6) * 2 + (i % 2 ? 2 : 0) - (i % 2 ? 1 : 0), 9 + (i / 6) * 2, st[i][1], st[i][2], st[i][3]});
+    const int st[][4] = {{1, 5, 3, 3}, {13, 5, 6, 2}, {2, 7, 3, 5},  {14, 7, 4, 5},
+                         {3, 7, 1, 3}, {15, 7, 6, 3}, {8, 7, 2, 3},  {20, 7, 5, 4},
+                         {6, 6, 2, 4}, {18, 6, 5, 4}, {0, 10, 2, 8}, {12, 10, 5, 8}};
+    for (int i = 0; i < 12; ++i)
+        places.push_back({st[i][0], 1 + (i % 6) * 2 + (i % 2 ? 2 : 0) - (i % 2 ? 1 : 0),
+                          9 + (i / 6) * 2, st[i][1], st[i][2], st[i][3]});
     std::sort(places.begin(), places.end(), [&](const TPlace& a, const TPlace& b) {
         return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
     });
@@ -229,15 +243,18 @@ void Field(const std::string& game, const std::string& out) {
 }
 
 void Gallery(const std::string& game, const std::string& out) {
-    auto frames = LoadSet(game, units::GallerySetName);
-    const int per = 13, W = per * 124 + 4, H = 2 * 154 + 4;
+    // The large portraits in rows of 13, each with its small one beneath.
+    auto frames = LoadSet(game, units::LargePortraitSetName);
+    auto small = LoadSet(game, units::GallerySetName);
+    const int per = 13, cellH = 154 + 52, W = per * 124 + 4, H = 2 * cellH + 4;
     cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
     cairo_t* cr = cairo_create(surf);
     cairo_set_source_rgb(cr, 0.2, 0.18, 0.15);
     cairo_paint(cr);
     for (size_t i = 0; i < frames.size(); ++i) {
         int col = int(i % per), row = int(i / per);
-        Draw(cr, frames[i], 4 + col * 124 + frames[i].HotX, 4 + row * 154 + frames[i].HotY, 1);
+        Draw(cr, frames[i], 4 + col * 124 + frames[i].HotX, 4 + row * cellH + frames[i].HotY, 1);
+        if (i < small.size()) Draw(cr, small[i], 4 + col * 124 + 60, 4 + row * cellH + 154 + 24, 1);
     }
     cairo_destroy(cr);
     cairo_surface_write_to_png(surf, out.c_str());
@@ -263,17 +280,22 @@ int main(int argc, char** argv) {
             Preview = &art;
             // "@State" among the prefixes: that state in the six directions instead.
             std::vector<std::string> only, states;
-            for (int i = 4; i < argc; ++i) (argv[i][0] == '@' ? states : only).push_back(argv[i]);
+            for (int i = 4; i < argc; ++i)
+                (argv[i][0] == '@' ? states : only).push_back(argv[i]);
             for (const units::TRosterEntry& e : units::Roster()) {
-                if (!only.empty() && std::find(only.begin(), only.end(), e.Prefix) == only.end()) continue;
+                if (!only.empty() && std::find(only.begin(), only.end(), e.Prefix) == only.end())
+                    continue;
                 if (states.empty()) Sheet("", argv[3], e);
                 for (const std::string& st : states)
                     for (int s = 0; s < units::StateCount; ++s)
                         if (st.substr(1) == units::StateNames[s]) {
                             std::vector<TRow> rows;
                             for (int d = 1; d <= 6; ++d)
-                                rows.push_back({st.substr(1) + " " + std::to_string(d), LoadSet("", units::SetName(e, s, d))});
-                            Grid(e.Prefix + " " + st.substr(1), rows, 2, std::string(argv[3]) + "/" + e.Prefix + "-" + st.substr(1) + ".png");
+                                rows.push_back({st.substr(1) + " " + std::to_string(d),
+                                                LoadSet("", units::SetName(e, s, d))});
+                            Grid(e.Prefix + " " + st.substr(1), rows, 2,
+                                 std::string(argv[3]) + "/" + e.Prefix + "-" + st.substr(1) +
+                                     ".png");
                         }
             }
             if (only.empty() && states.empty()) {
@@ -287,7 +309,8 @@ int main(int argc, char** argv) {
             units::TUnitArt art(ReadLines(argv[2]), argv[2]);
             size_t entry = size_t(std::atoi(argv[3])), frames = 0;
             for (int st = 0; st < units::StateCount; ++st)
-                for (int d = 1; d <= 6; ++d) frames += art.RenderSet(entry, st, d).size();
+                for (int d = 1; d <= 6; ++d)
+                    frames += art.RenderSet(entry, st, d).size();
             std::cout << frames << " frames\n";
             return 0;
         }
@@ -299,7 +322,9 @@ int main(int argc, char** argv) {
             // Both leaders' banners, every frame, drawn at a unit's position + (0, 24)
             // over a knight as the game draws them, at 2x.
             std::vector<TRow> rows;
-            for (char side : {'K', 'O'}) rows.push_back({units::BannerSetName(side), LoadSet(argv[2], units::BannerSetName(side))});
+            for (char side : {'K', 'O'})
+                rows.push_back(
+                    {units::BannerSetName(side), LoadSet(argv[2], units::BannerSetName(side))});
             auto knight = LoadSet(argv[2], "K_Knight_Ready_2");
             const double zoom = 2;
             int W = 90 + 8 * 110, H = 2 * 200 + 20;

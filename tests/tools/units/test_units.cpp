@@ -31,11 +31,14 @@ std::vector<TSequenceFrame> Load(const std::string& game, const std::string& nam
     std::string path = game + "/Data/SEQ/" + name + ".seq";
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
     if (!std::filesystem::exists(path)) return frames;
-    EXPECT_TRUE(DecodeSequenceFile(TTempFolder::Read(path), frames, error)) << name << ": " << error;
+    EXPECT_TRUE(DecodeSequenceFile(TTempFolder::Read(path), frames, error))
+        << name << ": " << error;
     return frames;
 }
 
-std::vector<TSequenceFrame> Load(const std::string& name) { return Load(UNITS_GAME_DIR, name); }
+std::vector<TSequenceFrame> Load(const std::string& name) {
+    return Load(UNITS_GAME_DIR, name);
+}
 
 uint8_t MaskAt(const TSequenceFrame& f, int x, int y) {
     if (x < 0 || y < 0 || x >= f.Width || y >= f.Height) return 0;
@@ -44,14 +47,18 @@ uint8_t MaskAt(const TSequenceFrame& f, int x, int y) {
 
 // The figure's solid inside: fully covered pixels (the outline and the stippled shadow
 // are never fully opaque).
-bool Solid(const TSequenceFrame& f, int x, int y) { return MaskAt(f, x, y) == 255; }
+bool Solid(const TSequenceFrame& f, int x, int y) {
+    return MaskAt(f, x, y) == 255;
+}
 
 bool IsMan(const units::TRosterEntry& e) {
-    static const std::set<std::string> men = {"Peasant", "Infantry", "Bowman", "Crossbowman", "Guest", "Banner"};
+    static const std::set<std::string> men = {"Peasant",     "Infantry", "Bowman",
+                                              "Crossbowman", "Guest",    "Banner"};
     return men.count(e.Type) > 0;
 }
 bool IsRider(const units::TRosterEntry& e) {
-    static const std::set<std::string> riders = {"Horseman", "LightHorse", "Knight", "Marshal", "Master"};
+    static const std::set<std::string> riders = {"Horseman", "LightHorse", "Knight", "Marshal",
+                                                 "Master"};
     return riders.count(e.Type) > 0;
 }
 
@@ -68,11 +75,14 @@ TEST(UnitSets, EveryNamedSetHasTrueColourFramesWithAnAntialiasedMask) {
             ASSERT_TRUE(f.HasMask) << name;
             ASSERT_EQ(f.Mask.size(), size_t(f.Width) * size_t(f.Height)) << name;
             ASSERT_EQ(f.Pixels.size(), f.Mask.size() * 3) << name;
-            EXPECT_TRUE(std::any_of(f.Mask.begin(), f.Mask.end(), [](uint8_t m) { return m == 255; }))
+            EXPECT_TRUE(
+                std::any_of(f.Mask.begin(), f.Mask.end(), [](uint8_t m) { return m == 255; }))
                 << name << " frame " << i << " has no solid pixel";
-            partial = partial || std::any_of(f.Mask.begin(), f.Mask.end(), [](uint8_t m) { return m > 0 && m < 255; });
+            partial = partial || std::any_of(f.Mask.begin(), f.Mask.end(),
+                                             [](uint8_t m) { return m > 0 && m < 255; });
         }
-        if (name != units::GallerySetName) EXPECT_TRUE(partial) << name << " has no anti-aliased edge";
+        if (name != units::GallerySetName && name != units::LargePortraitSetName)
+            EXPECT_TRUE(partial) << name << " has no anti-aliased edge";
     }
 }
 
@@ -84,9 +94,11 @@ TEST(UnitSets, TransparentPixelsCarryTheKeyColourAndNoDrawnPixelDoes) {
             for (int d : {2, 5}) {
                 auto frames = Load(SetName(e, s, d));
                 for (const TSequenceFrame& f : frames) {
-                    ASSERT_EQ(f.KeyColour, (std::array<uint8_t, 3>{255, 0, 255})) << SetName(e, s, d);
+                    ASSERT_EQ(f.KeyColour, (std::array<uint8_t, 3>{255, 0, 255}))
+                        << SetName(e, s, d);
                     for (size_t i = 0; i < f.Mask.size(); ++i) {
-                        bool key = f.Pixels[i * 3] == 255 && f.Pixels[i * 3 + 1] == 0 && f.Pixels[i * 3 + 2] == 255;
+                        bool key = f.Pixels[i * 3] == 255 && f.Pixels[i * 3 + 1] == 0 &&
+                                   f.Pixels[i * 3 + 2] == 255;
                         ASSERT_EQ(key, f.Mask[i] == 0) << SetName(e, s, d) << " pixel " << i;
                     }
                 }
@@ -99,7 +111,8 @@ TEST(UnitSets, EveryStateHasFourToTenFramesAlikeInAllSixDirections) {
             size_t n = Load(SetName(e, s, 1)).size();
             EXPECT_GE(n, 4u) << SetName(e, s, 1);
             EXPECT_LE(n, 10u) << SetName(e, s, 1);
-            for (int d = 2; d <= 6; ++d) EXPECT_EQ(Load(SetName(e, s, d)).size(), n) << SetName(e, s, d);
+            for (int d = 2; d <= 6; ++d)
+                EXPECT_EQ(Load(SetName(e, s, d)).size(), n) << SetName(e, s, d);
         }
 }
 
@@ -107,7 +120,8 @@ TEST(UnitSets, WalkHasEightFramesSoSevenWayPointsCrossAHex) {
     // The highest frame of the Walk set is the number of way points per hex at a pace
     // of 1: seven, as docs/making-data.md and the listing say.
     for (const units::TRosterEntry& e : Roster())
-        for (int d = 1; d <= 6; ++d) EXPECT_EQ(int(Load(SetName(e, Walk, d)).size()) - 1, 7) << SetName(e, Walk, d);
+        for (int d = 1; d <= 6; ++d)
+            EXPECT_EQ(int(Load(SetName(e, Walk, d)).size()) - 1, 7) << SetName(e, Walk, d);
 }
 
 TEST(UnitSets, FramesStandOnTheirHotSpot) {
@@ -124,8 +138,10 @@ TEST(UnitSets, FramesStandOnTheirHotSpot) {
                     const TSequenceFrame& f = frames[i];
                     bool touching = false;
                     for (int y = f.HotY - up; y <= f.HotY + down && !touching; ++y)
-                        for (int x = f.HotX - rx; x <= f.HotX + rx && !touching; ++x) touching = Solid(f, x, y);
-                    EXPECT_TRUE(touching) << SetName(e, s, d) << " frame " << i << ": nothing solid at the hot spot";
+                        for (int x = f.HotX - rx; x <= f.HotX + rx && !touching; ++x)
+                            touching = Solid(f, x, y);
+                    EXPECT_TRUE(touching)
+                        << SetName(e, s, d) << " frame " << i << ": nothing solid at the hot spot";
                     // And nothing solid hangs far below the ground point.
                     int lowest = -1;
                     for (int y = f.Height - 1; y >= 0 && lowest < 0; --y)
@@ -184,8 +200,10 @@ TEST(UnitSets, WalkCyclesCloseWithoutAJump) {
             auto frames = Load(SetName(e, Walk, d));
             ASSERT_GE(frames.size(), 4u);
             int inside = 0;
-            for (size_t i = 0; i + 1 < frames.size(); ++i) inside = std::max(inside, change(frames[i], frames[i + 1]));
-            EXPECT_LE(change(frames.back(), frames.front()), inside * 5 / 4 + 2) << SetName(e, Walk, d);
+            for (size_t i = 0; i + 1 < frames.size(); ++i)
+                inside = std::max(inside, change(frames[i], frames[i + 1]));
+            EXPECT_LE(change(frames.back(), frames.front()), inside * 5 / 4 + 2)
+                << SetName(e, Walk, d);
         }
 }
 
@@ -195,8 +213,8 @@ TEST(UnitSets, DeathEndsInACorpseLyingOnTheGround) {
             auto frames = Load(SetName(e, Death, d));
             ASSERT_GE(frames.size(), 4u);
             const TSequenceFrame &first = frames.front(), &last = frames.back();
-            EXPECT_TRUE(first.Width != last.Width || first.Height != last.Height || first.Pixels != last.Pixels ||
-                        first.Mask != last.Mask)
+            EXPECT_TRUE(first.Width != last.Width || first.Height != last.Height ||
+                        first.Pixels != last.Pixels || first.Mask != last.Mask)
                 << SetName(e, Death, d);
             // The corpse lies on the ground: far less of it stands high over the ground
             // point than of the living unit (weapons and the ground's depth, which the
@@ -225,7 +243,8 @@ TEST(UnitSets, TheFightAndShotMoveTheUnit) {
                 auto frames = Load(SetName(e, s, d));
                 size_t moved = 0;
                 for (size_t i = 1; i < frames.size(); ++i)
-                    if (frames[i].Pixels != frames[0].Pixels || frames[i].Width != frames[0].Width) ++moved;
+                    if (frames[i].Pixels != frames[0].Pixels || frames[i].Width != frames[0].Width)
+                        ++moved;
                 EXPECT_GE(moved, frames.size() / 2) << SetName(e, s, d);
             }
 }
@@ -245,9 +264,12 @@ TEST(UnitSets, SideColoursTellTheArmiesApart) {
     };
     for (const units::TRosterEntry& e : Roster()) {
         double share = 0;
-        for (int d = 1; d <= 6; ++d) share = std::max(share, redShare(Load(SetName(e, Ready, d))[0]));
-        if (e.Side == 'K') EXPECT_GT(share, 0.12) << e.Prefix;
-        else EXPECT_LT(share, 0.02) << e.Prefix;
+        for (int d = 1; d <= 6; ++d)
+            share = std::max(share, redShare(Load(SetName(e, Ready, d))[0]));
+        if (e.Side == 'K')
+            EXPECT_GT(share, 0.12) << e.Prefix;
+        else
+            EXPECT_LT(share, 0.02) << e.Prefix;
     }
 }
 
@@ -265,37 +287,51 @@ TEST(UnitSets, LeadersBannersWaveAboveTheUnit) {
     }
 }
 
-TEST(UnitSets, GalleryHasAnOpaquePortraitForEveryTypeAndLeader) {
-    auto frames = Load(units::GallerySetName);
-    ASSERT_EQ(frames.size(), Roster().size());
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const TSequenceFrame& f = frames[i];
-        EXPECT_EQ(f.Width, 120);
-        EXPECT_EQ(f.Height, 150);
-        EXPECT_EQ(f.HotX, 60);
-        EXPECT_EQ(f.HotY, 75);
-        EXPECT_TRUE(std::all_of(f.Mask.begin(), f.Mask.end(), [](uint8_t m) { return m == 255; })) << i;
-        if (i > 0) EXPECT_NE(f.Pixels, frames[i - 1].Pixels) << i;
+TEST(UnitSets, BothPortraitSetsHoldAnOpaquePortraitForEveryTypeAndLeader) {
+    // The grid's portraits fit its 50-pixel cells; the large ones are the same pictures.
+    const struct {
+        const char* set;
+        int width, height;
+    } sets[] = {{units::GallerySetName, 48, 48}, {units::LargePortraitSetName, 120, 150}};
+    for (const auto& c : sets) {
+        auto frames = Load(c.set);
+        ASSERT_EQ(frames.size(), Roster().size()) << c.set;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const TSequenceFrame& f = frames[i];
+            EXPECT_EQ(f.Width, c.width) << c.set << " " << i;
+            EXPECT_EQ(f.Height, c.height) << c.set << " " << i;
+            EXPECT_EQ(f.HotX, c.width / 2) << c.set << " " << i;
+            EXPECT_EQ(f.HotY, c.height / 2) << c.set << " " << i;
+            EXPECT_TRUE(std::all_of(f.Mask.begin(), f.Mask.end(), [](uint8_t m) {
+                return m == 255;
+            })) << i;
+            if (i > 0) EXPECT_NE(f.Pixels, frames[i - 1].Pixels) << c.set << " " << i;
+        }
     }
 }
 
 TEST(UnitSets, NamesAreTheOnesTheBuildLists) {
     std::set<std::string> listed;
     std::stringstream in(UNITS_LISTED);
-    for (std::string name; std::getline(in, name, '|');) listed.insert(name);
+    for (std::string name; std::getline(in, name, '|');)
+        listed.insert(name);
     std::set<std::string> named;
-    for (const std::string& n : units::AllSetNames()) named.insert(n + ".seq");
+    for (const std::string& n : units::AllSetNames())
+        named.insert(n + ".seq");
     EXPECT_EQ(listed, named);
-    EXPECT_EQ(named.size(), Roster().size() * StateCount * 6 + 3);
+    EXPECT_EQ(named.size(), Roster().size() * StateCount * 6 + 4);
 }
 
 TEST(UnitSets, ASecondRunWritesTheSameBytes) {
     TTempFolder tmp;
-    int status = std::system((std::string(MKDATA_EXE) + " " + tmp.Path("game") + " units >/dev/null 2>&1").c_str());
+    int status = std::system(
+        (std::string(MKDATA_EXE) + " " + tmp.Path("game") + " units >/dev/null 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     for (const std::string& name : units::AllSetNames()) {
         std::string rel = "/Data/SEQ/" + name + ".seq";
-        ASSERT_TRUE(TTempFolder::Read(tmp.Path("game") + rel) == TTempFolder::Read(UNITS_GAME_DIR + rel)) << name;
+        ASSERT_TRUE(TTempFolder::Read(tmp.Path("game") + rel) ==
+                    TTempFolder::Read(UNITS_GAME_DIR + rel))
+            << name;
     }
 }
 
