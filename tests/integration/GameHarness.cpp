@@ -55,12 +55,15 @@ std::vector<uint8_t> TGameHarness::OptimalSettings() {
 }
 
 TGameHarness::TGameHarness(std::optional<std::vector<uint8_t>> settings)
+    : TGameHarness(std::move(settings), Audio) {}
+
+TGameHarness::TGameHarness(std::optional<std::vector<uint8_t>> settings, TSoundBackend& sound)
     : Folder(MakeFolder()), Backend(Folder + "/vostrane") {
     LinkOpenData(Folder);
     if (settings) WriteFileBytes(Folder + "/" + SettingsFileName, *settings);
     Application.Initialize(Backend);
     Application.SetTitle("Vostrane");
-    Form = std::make_unique<TFormMain>(Backend, Audio, Movies);
+    Form = std::make_unique<TFormMain>(Backend, sound, Movies);
     // A slide waits in a message loop of its own; the key that skips it comes from there.
     Backend.OnIdle = [this] {
         if (SkipCutScenes && GameState == gsMovie && !MoviePlayer.Playing) {

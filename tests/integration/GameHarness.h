@@ -21,6 +21,9 @@ public:
     // Makes a game folder: the open data set's files linked in, and the settings file
     // given (none when settings is empty).
     explicit TGameHarness(std::optional<std::vector<uint8_t>> settings = OptimalSettings());
+    // The same with a sound device of the test's own (the game's SDL mixer, say) in place
+    // of the headless one; it must outlive the harness.
+    TGameHarness(std::optional<std::vector<uint8_t>> settings, TSoundBackend& sound);
     ~TGameHarness();
     TGameHarness(const TGameHarness&) = delete;
     TGameHarness& operator=(const TGameHarness&) = delete;
