@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <map>
 #include <set>
 #include <sys/wait.h>
@@ -171,6 +172,36 @@ std::set<std::string> BattleTextSets() {
     return sets;
 }
 
+// The label sets of the unit catalogue: the sets of the first line of content/dat/Active.txt
+// after "[ACTIVE]" (fields 1, 3, 4 and 7 to 11; the others are numbers).
+std::vector<std::string> CatalogueLabelSets() {
+    std::vector<uint8_t> bytes = TTempFolder::Read(std::string(CONTENT_DIR) + "/dat/Active.txt");
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    bool section = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '!') continue;
+        if (line == "[ACTIVE]") {
+            section = true;
+            continue;
+        }
+        if (!section) continue;
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string f; std::getline(split, f, ',');) {
+            while (!f.empty() && f.front() == ' ') f.erase(f.begin());
+            while (!f.empty() && f.back() == ' ') f.pop_back();
+            fields.push_back(f);
+        }
+        std::vector<std::string> sets;
+        for (size_t i : {0u, 2u, 3u, 6u, 7u, 8u, 9u, 10u})
+            if (i < fields.size()) sets.push_back(fields[i]);
+        return sets;
+    }
+    return {};
+}
+
 TEST_F(MadeGameFolder, AnimationCatalogueMatchesEverySequenceFile) {
     std::vector<AnimationInfoType> catalogue;
     ASSERT_TRUE(DecodeAnimationCatalogue(Read("Animation.dat"), catalogue));
@@ -183,8 +214,11 @@ TEST_F(MadeGameFolder, AnimationCatalogueMatchesEverySequenceFile) {
         EXPECT_EQ(entry.Frames, fromFile) << entry.Name;
     }
     // Every set written is loaded on demand, and so has its entry, but for the sets the
-    // battle texts name: the map and ground loaders register those to be loaded at once.
+    // battle texts name and the unit catalogue's own labels: their loaders register those
+    // to be loaded at once (the fonts it names are other groups' and have entries).
     std::set<std::string> files, atOnce = BattleTextSets();
+    for (const std::string& set : CatalogueLabelSets())
+        if (!names.count(set)) atOnce.insert(set);
     for (const auto& e : std::filesystem::directory_iterator(Game("Data/SEQ")))
         if (!atOnce.count(e.path().stem().string())) files.insert(e.path().stem().string());
     EXPECT_EQ(names, files);

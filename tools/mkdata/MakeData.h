@@ -46,6 +46,8 @@ void MakeMenus(const TMakeContext& ctx);
 std::vector<TSpriteSetInfo> MenuSpriteSets();
 void MakeUnits(const TMakeContext& ctx);
 std::vector<TSpriteSetInfo> UnitSpriteSets();
+void MakeCatalogue(const TMakeContext& ctx);
+std::vector<TSpriteSetInfo> CatalogueSpriteSets();
 void MakeSounds(const TMakeContext& ctx);
 void MakeBattlefields(const TMakeContext& ctx);
 std::vector<TSpriteSetInfo> BattlefieldSpriteSets();
