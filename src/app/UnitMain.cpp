@@ -394,8 +394,11 @@ void TFormMain::CutSceneEnded(uint8_t Purpose) {
         MoviePurpose = 0;
         DXTimer->SetEnabled(true);
         break;
-    // 2 and 4: the network battle starts; 3: a battle's start after its intro; 5: the
-    // battle's result; 6: the next battle's loading. Each comes with the unit that owns it.
+    case 3: // a battle's intro: the battle begins, in the battle's size
+        World.StartBattleAfterIntro();
+        break;
+    // 2 and 4: the network battle starts; 5: the battle's result; 6: the next battle's
+    // loading. Each comes with the unit that owns it.
     default: break;
     }
 }

@@ -13,23 +13,38 @@
 #include "platform/DXDraw.h"
 #include "units/UnitActive.h"
 
+namespace {
+
+// Runs one loading step; a read error that does not name its file yet is raised again
+// with the file's name in front, so the player and the log learn which file it was.
+template <class TStep> void ReadingFile(const std::string& File, TStep&& Step) {
+    try {
+        Step();
+    } catch (const EInOutError& e) {
+        if (std::string(e.what()).find(File) != std::string::npos) throw;
+        throw EInOutError(e.ErrorCode, File + ": " + e.what());
+    }
+}
+
+} // namespace
+
 void TWorld::LoadBattle(const std::string& BattleFileName) {
     const TTimeOfDay t = Application.Clock().TimeOfDay();
     RandSeed = uint32_t(((t.Hour * 60 + t.Minute) * 60 + t.Second) * 1000 + t.Millisecond);
 
-    Ground.LoadGroundText(BattleFileName);
+    ReadingFile(BattleFileName, [&] { Ground.LoadGroundText(BattleFileName); });
     // The ground loader only logs a picture it cannot read; a battle without its ground
     // could not be seen or scrolled, so loading stops here.
     if (Ground.GroundSet < 0)
         throw EInOutError(ioFileNotFound, BattleFileName + ": the ground picture \"" +
                                               Ground.GroundName + "\" cannot be read");
     Menu.SetLoadProgress(0);
-    Control.LoadControl(BattleFileName);
+    ReadingFile(BattleFileName, [&] { Control.LoadControl(BattleFileName); });
     Menu.SetLoadProgress(1);
-    Map.LoadMapText(BattleFileName);
+    ReadingFile(BattleFileName, [&] { Map.LoadMapText(BattleFileName); });
     MapFile = MapFileName;
     Menu.SetLoadProgress(2);
-    Active.LoadActive(BattleFileName);
+    ReadingFile(BattleFileName, [&] { Active.LoadActive(BattleFileName); });
     Menu.SetLoadProgress(3);
     // Hook (UnitFX): the effects of the battle file: FX.LoadFX(BattleFileName);
     Menu.SetLoadProgress(4);
@@ -43,11 +58,11 @@ void TWorld::LoadBattle(const std::string& BattleFileName) {
 void TWorld::LoadBattleMap(const std::string& MapName) {
     Menu.SetLoadProgress(6);
     Menu.SetLoadProgress(7);
-    Ground.LoadGroundViews(MapName);
+    ReadingFile(MapName, [&] { Ground.LoadGroundViews(MapName); });
     Menu.SetLoadProgress(8);
-    Map.LoadMapFile(MapName);
+    ReadingFile(MapName, [&] { Map.LoadMapFile(MapName); });
     Menu.SetLoadProgress(9);
-    Active.LoadBattleUnits(MapName);
+    ReadingFile(MapName, [&] { Active.LoadBattleUnits(MapName); });
     Map.CreateTargets();
     Map.CreateVitalHexes();
     Menu.SetLoadProgress(10);

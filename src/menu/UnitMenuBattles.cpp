@@ -32,7 +32,7 @@ namespace {
 
 constexpr int32_t RowMarkFrame = 2;    // of the common set: the mark before the selected row
 constexpr int32_t RowMarkOffsetX = 14; // the mark stands this far left of the row's text
-constexpr int32_t ErrorTextY = 446;    // the loading failure's lines, below the foot buttons
+constexpr int32_t ErrorTextY = 446;    // a loading failure's lines off the battle list
 constexpr int32_t ErrorLineSpacing = 16;
 
 std::string Trim(const std::string& Text) {
@@ -85,6 +85,23 @@ std::string FitWidth(std::string Text, int32_t Font, int32_t Width) {
     while (!Text.empty() && TextWidth(Text, Font, int32_t(Text.size())) > Width)
         Text.pop_back();
     return Text;
+}
+
+// The text in lines no wider than Width, broken at spaces and slashes where it can be.
+std::vector<std::string> WrapText(const std::string& Text, int32_t Font, int32_t Width) {
+    std::vector<std::string> lines;
+    std::string rest = Text;
+    while (!rest.empty()) {
+        std::string line = FitWidth(rest, Font, Width);
+        if (line.empty()) line = rest.substr(0, 1); // a glyph wider than the line
+        if (line.size() < rest.size()) {
+            const size_t cut = line.find_last_of(" /");
+            if (cut != std::string::npos && cut > 0) line.resize(cut + 1);
+        }
+        rest.erase(0, line.size());
+        lines.push_back(Trim(line));
+    }
+    return lines;
 }
 
 } // namespace
@@ -220,7 +237,11 @@ void TMenu::StartLoading() {
     } catch (const std::exception& e) {
         // The battle stays unplayable: back to the list, with the reason in the log and
         // on the screen.
-        const std::string reason = BattleFile + ": " + e.what();
+        // The loaders name the file that failed; a reason that names none is the battle's.
+        std::string reason = e.what();
+        if (reason.find(BattleFile) == std::string::npos &&
+            reason.find(MapFile) == std::string::npos)
+            reason = BattleFile + ": " + reason;
         try {
             WriteErrorLog("Loading error: the battle cannot be loaded: " + reason);
         } catch (const EInOutError&) {
@@ -230,6 +251,8 @@ void TMenu::StartLoading() {
         ShowScreen(6, false);
         StartMenuMusic();
         LoadError = {"The battle cannot be loaded.", reason};
+        // The reason names a path below the game's folder; the screen shows it from there.
+        if (LoadError[1].rfind(ExeFolder, 0) == 0) LoadError[1].erase(0, ExeFolder.size());
     }
     MouseButton = 0;
     ShortClick = 0;
@@ -342,9 +365,27 @@ void TMenu::DrawLoadingScreen() {
 }
 
 void TMenu::DrawLoadError() {
-    for (size_t i = 0; i < LoadError.size(); ++i) {
-        const std::string text = FitWidth(LoadError[i], MenuFontA, MenuDisplayWidth - 20);
-        DrawText(text, MenuFontA, MenuDisplayWidth / 2, 1, int32_t(text.size()),
-                 ErrorTextY + int32_t(i) * ErrorLineSpacing);
+    if (LoadError.empty()) return;
+    // On the battle list the message fills the closed list's dark panel, line by line;
+    // elsewhere it stands at the foot of the screen.
+    const BattleListLayoutType& l = BattleListLayout;
+    const MenuRegion& panel = Region(6, 9);
+    const bool inList = MenuScreen == 6 && !ListOpen && panel.Frame >= 0 && l.RowHeight > 0 &&
+                        panel.Right > l.ListX;
+    const int32_t width = inList ? panel.Right - l.ListX - 4 : MenuDisplayWidth - 20;
+    const int32_t rows = inList ? std::max(l.VisibleRows, 1) : 3;
+    std::vector<std::string> lines;
+    for (const std::string& text : LoadError)
+        for (std::string& line : WrapText(text, MenuFontA, width))
+            lines.push_back(std::move(line));
+    if (lines.size() > size_t(rows)) lines.resize(size_t(rows));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string text = FitWidth(lines[i], MenuFontA, width);
+        if (inList)
+            DrawText(text, MenuFontA, l.ListX, 0, int32_t(text.size()),
+                     Saturate(l.ListY + int64_t(i) * l.RowHeight));
+        else
+            DrawText(text, MenuFontA, MenuDisplayWidth / 2, 1, int32_t(text.size()),
+                     ErrorTextY + int32_t(i) * ErrorLineSpacing);
     }
 }

@@ -199,13 +199,14 @@ TEST_F(BattleMenuTest, ABattleThatCannotBeLoadedReturnsToTheListAndSaysSo) {
     EXPECT_NE(Log().find("P002s.dat"), std::string::npos);
     EXPECT_TRUE(MusicPlaying()); // the menu's music is back
 
-    // The message is drawn in the menu font, and the next click takes it away.
+    // The message fills the closed list's panel in the menu font, and the next click takes
+    // it away.
     Menu.FullRedraw = true;
     Menu.DrawMenu(false);
-    bool text = false;
-    for (int x = 0; x < MenuDisplayWidth && !text; ++x)
-        text = Buffer(x, 448) == FontAColour;
-    EXPECT_TRUE(text);
+    const BattleListLayoutType& l = Menu.BattleListLayout;
+    EXPECT_EQ(Buffer(l.ListX + 1, l.ListY + 1), FontAColour);
+    EXPECT_EQ(Buffer(l.ListX + 1, l.ListY + 3 * l.RowHeight + 1), FontAColour)
+        << "wrapped to the panel";
     ClickRegion(4);
     EXPECT_TRUE(Menu.LoadError.empty());
 }
