@@ -191,8 +191,7 @@ TEST_P(BattleMap, ZonesAndViewsForBothSides) {
         EXPECT_TRUE(inZone) << "the view of side " << v.Value << " starts outside its zone";
     }
     EXPECT_EQ(views, (std::set<int>{1, 2}));
-    // The units are the armies' business: the map has none yet.
-    EXPECT_TRUE(b.Map.Units.empty() && b.Map.Leaders.empty() && b.Map.ReserveUnits.empty() && b.Map.Shops.empty());
+    // The armies on it are checked against the unit catalogue (tests/tools/catalogue).
 }
 
 INSTANTIATE_TEST_SUITE_P(Battles, BattleMap, ::testing::ValuesIn(Battles()));
