@@ -23,12 +23,13 @@ bool Near(uint32_t a, uint32_t b) {
 TEST_F(MenuTest, MainMenuButtons) {
     struct Case {
         int32_t region;
-        uint8_t next;      // screen it leads to (1: stays)
+        uint8_t next; // screen it leads to (1: stays)
         bool remembers;
         const char* sound; // effect that plays
     } cases[] = {
-        {1, 1, false, nullptr}, {2, 6, true, "Click"}, {3, 1, false, nullptr}, {4, 1, false, nullptr},
-        {5, 3, true, "Click"},  {6, 20, true, "Click"}, {7, 21, false, "Back"},
+        {1, 1, false, nullptr}, {2, 6, true, "Click"}, {3, 1, false, nullptr},
+        {4, 1, false, nullptr}, {5, 3, true, "Click"}, {6, 20, true, "Click"},
+        {7, 21, false, "Back"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.region);
@@ -127,7 +128,7 @@ TEST_F(MenuTest, GraphicsOptionsChangeTheSettings) {
         int32_t width, height, bits;
         uint8_t alpha, effects, details;
     } cases[] = {
-        {3, 1024, 768, 24, 1, 1, 1}, {4, 800, 600, 24, 1, 1, 1}, {5, 640, 480, 24, 1, 1, 1},
+        {3, 1024, 768, 24, 1, 1, 1}, {4, 800, 600, 24, 1, 1, 1},  {5, 640, 480, 24, 1, 1, 1},
         {7, 800, 600, 24, 0, 1, 1},  {11, 800, 600, 24, 1, 0, 1}, {13, 800, 600, 24, 1, 1, 0},
     };
     for (const Case& c : cases) {
@@ -154,7 +155,8 @@ TEST_F(MenuTest, GraphicsOptionsChangeTheSettings) {
     LoadMenu();
     Settings.UnitAlpha = Settings.Effects = Settings.Details = 0;
     Open(4);
-    for (int32_t r : {6, 10, 12}) ClickRegion(r);
+    for (int32_t r : {6, 10, 12})
+        ClickRegion(r);
     EXPECT_EQ(Settings.UnitAlpha + Settings.Effects + Settings.Details, 3);
 }
 
@@ -174,7 +176,8 @@ TEST_F(MenuTest, BitDepthIsAppliedAtOnceAtTheMenuSize) {
     // The new surfaces show the screen again on the next ticks, on both of them.
     for (int i = 0; i < 3; ++i) {
         LoopTick();
-        EXPECT_TRUE(Near(Shown(320, 470), BackgroundColour(4))) << "tick " << i << ": " << std::hex << Shown(320, 470);
+        EXPECT_TRUE(Near(Shown(320, 470), BackgroundColour(4)))
+            << "tick " << i << ": " << std::hex << Shown(320, 470);
     }
     ClickRegion(8);
     EXPECT_EQ(Settings.BitCount, 24);
@@ -219,14 +222,10 @@ TEST_F(MenuTest, MusicVolumeSteps) {
         uint8_t on;
         bool playing;
     } cases[] = {
-        {"40 down once", 40, 3, 1, 30, 1, true},
-        {"40 down twice", 40, 3, 2, 0, 0, false},
-        {"0 up", 0, 4, 1, 30, 1, true},
-        {"100 up", 100, 4, 1, 100, 1, true},
-        {"35 down", 35, 3, 1, 0, 0, false},
-        {"35 up", 35, 4, 1, 40, 1, true},
-        {"90 up twice", 90, 4, 2, 100, 1, true},
-        {"0 down", 0, 3, 1, 0, 0, false},
+        {"40 down once", 40, 3, 1, 30, 1, true}, {"40 down twice", 40, 3, 2, 0, 0, false},
+        {"0 up", 0, 4, 1, 30, 1, true},          {"100 up", 100, 4, 1, 100, 1, true},
+        {"35 down", 35, 3, 1, 0, 0, false},      {"35 up", 35, 4, 1, 40, 1, true},
+        {"90 up twice", 90, 4, 2, 100, 1, true}, {"0 down", 0, 3, 1, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,7 +236,8 @@ TEST_F(MenuTest, MusicVolumeSteps) {
         LoadMenu();
         Menu.StartMenuMusic();
         Open(5);
-        for (int i = 0; i < c.times; ++i) ClickRegion(c.region);
+        for (int i = 0; i < c.times; ++i)
+            ClickRegion(c.region);
         EXPECT_EQ(Settings.MusicVolume, c.volume);
         EXPECT_EQ(Settings.MusicOn, c.on);
         EXPECT_EQ(MusicPlaying(), c.playing);
@@ -270,7 +270,11 @@ TEST_F(MenuTest, EffectsVolumeSteps) {
     struct Case {
         int32_t start, region, times, volume;
         uint8_t on;
-    } cases[] = {{40, 5, 1, 30, 1}, {40, 5, 2, 0, 0}, {0, 6, 1, 30, 1}, {100, 6, 1, 100, 1}, {35, 5, 1, 0, 0}};
+    } cases[] = {{40, 5, 1, 30, 1},
+                 {40, 5, 2, 0, 0},
+                 {0, 6, 1, 30, 1},
+                 {100, 6, 1, 100, 1},
+                 {35, 5, 1, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " region " << c.region << " x" << c.times);
         Settings.SoundVolume = c.start;
@@ -279,7 +283,8 @@ TEST_F(MenuTest, EffectsVolumeSteps) {
         Menu.LoadMenuEffects();
         Menu.StartMenuMusic();
         Open(5);
-        for (int i = 0; i < c.times; ++i) ClickRegion(c.region);
+        for (int i = 0; i < c.times; ++i)
+            ClickRegion(c.region);
         EXPECT_EQ(Settings.SoundVolume, c.volume);
         EXPECT_EQ(Settings.SoundOn, c.on);
         EXPECT_TRUE(MusicPlaying()) << "no music is started or stopped";
@@ -362,13 +367,11 @@ TEST_F(MenuTest, GalleryPortraitsAndSides) {
         bool opens;
         int32_t side, unit;
     } cases[] = {
-        {110, 110, true, 0, 0},          // the first portrait's hot spot
-        {100, 100, true, 0, 0},          // its top-left pixel (hot spot 10, 10)
-        {99, 100, false, 0, 0},
-        {110, 110 + 60, true, 0, 2},     // third row of the first column
-        {110, 110 + 90, false, 0, 0},    // below it: the column is full
-        {410, 110, true, 1, 0},
-        {410 + 40, 110, false, 0, 0},    // side 1 has one unit
+        {110, 110, true, 0, 0}, // the first portrait's hot spot
+        {100, 100, true, 0, 0}, // its top-left pixel (hot spot 10, 10)
+        {99, 100, false, 0, 0},       {110, 110 + 60, true, 0, 2},  // third row of the first column
+        {110, 110 + 90, false, 0, 0},                               // below it: the column is full
+        {410, 110, true, 1, 0},       {410 + 40, 110, false, 0, 0}, // side 1 has one unit
     };
     for (const Case& c : cases) {
         Menu.GalleryDetail = false;
@@ -458,4 +461,84 @@ TEST_F(MenuTest, KeysDoNothingOnTheOtherScreens) {
         EXPECT_EQ(Menu.NextScreen, s);
         EXPECT_EQ(KeyCode, 0) << "the key is consumed";
     }
+}
+
+// Full lists: 13 units a side (every type and the leader) in two columns of seven, as
+// the shipped gallery has them. The 13th is the first past a full column and the last of
+// the list; the 14th place stays empty.
+TEST_F(MenuTest, TheThirteenthPortraitOfAFullListAndBackFromBothViews) {
+    using namespace menufixture;
+    std::vector<std::string> lines = MenuLines();
+    const size_t gallery = ScreenLine(lines, 20) + 1, quit = ScreenLine(lines, 21);
+    std::vector<std::string> full(lines.begin(), lines.begin() + long(gallery));
+    // Side 0 from (100, 100), side 1 from (400, 100); 7 per column, 30 apart each way.
+    full.push_back("Gallery, 100, 100, 7, 30, 30, 400, 100, 7, 30, 30, 320, 300, 50, 350, 14, 200, "
+                   "120, 10, 16, 29");
+    for (int side = 0; side < 2; ++side) {
+        full.push_back("13");
+        for (int n = 0; n < 13; ++n) {
+            full.push_back(std::to_string(n % 5) + ", 1, 2, 3, 4, 5, 6, 7, " +
+                           std::to_string(10 * n) + ", 1, AnimA");
+            full.push_back("1");
+            full.push_back("unit " + std::to_string(n) + " of side " + std::to_string(side));
+        }
+    }
+    full.insert(full.end(), lines.begin() + long(quit), lines.end());
+    LoadMenu(full);
+    ASSERT_EQ(Menu.GalleryUnits[0].size(), 13u);
+    ASSERT_EQ(Menu.GalleryUnits[1].size(), 13u);
+    ClickRegion(6); // from the main menu
+    Settle();
+    ASSERT_EQ(Menu.MenuScreen, 20);
+
+    // Screen 20's origin is (10, 10); portraits are 20 x 20 with their hot spot centred.
+    struct Case {
+        int x, y;
+        bool opens;
+        int32_t side, unit;
+    } cases[] = {
+        {110 + 30, 110 + 5 * 30, true, 0, 12},           // the 13th: second column, sixth row
+        {110 + 30 - 10, 110 + 5 * 30 - 10, true, 0, 12}, // its top-left pixel
+        {110 + 30, 110 + 6 * 30, false, 0, 0},           // the 14th place is empty
+        {110 + 60, 110, false, 0, 0},                    // no third column
+        {110, 110 + 6 * 30, true, 0, 6},                 // the first column's last
+        {410 + 30, 110 + 5 * 30, true, 1, 12},           // side 1's 13th
+        {410 + 30, 110 + 6 * 30, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Menu.GalleryDetail = false;
+        MouseX = uint16_t(c.x);
+        MouseY = uint16_t(c.y);
+        MouseButton = 1;
+        Menu.MenuTick();
+        EXPECT_EQ(Menu.GalleryDetail, c.opens) << c.x << "," << c.y;
+        if (!c.opens) continue;
+        EXPECT_EQ(Menu.GallerySide, c.side) << c.x << "," << c.y;
+        EXPECT_EQ(Menu.GalleryUnit, c.unit) << c.x << "," << c.y;
+        // The detail view of that unit is drawn: its price and its description.
+        Menu.DrawMenu(true);
+        EXPECT_EQ(Menu.GalleryUnits[size_t(c.side)][size_t(c.unit)].Price, 10 * c.unit);
+    }
+
+    // From side 1's 13th, side 0 shows its 13th; back shows the overview, back again the
+    // main menu.
+    Menu.GalleryDetail = false;
+    MouseX = 410 + 30;
+    MouseY = 110 + 5 * 30;
+    MouseButton = 1;
+    Menu.MenuTick();
+    ASSERT_TRUE(Menu.GalleryDetail);
+    ClickRegion(1);
+    EXPECT_TRUE(Menu.GalleryDetail);
+    EXPECT_EQ(Menu.GallerySide, 0);
+    EXPECT_EQ(Menu.GalleryUnit, 12);
+    ClickRegion(3);
+    EXPECT_FALSE(Menu.GalleryDetail);
+    EXPECT_EQ(Menu.MenuScreen, 20);
+    EXPECT_FALSE(Menu.FadingOut) << "back from the detail view stays on the gallery";
+    ClickRegion(3);
+    EXPECT_TRUE(Menu.FadingOut);
+    EXPECT_EQ(Menu.NextScreen, 1);
+    Settle();
+    EXPECT_EQ(Menu.MenuScreen, 1);
 }
