@@ -20,7 +20,8 @@ using namespace MenuProof;
 namespace {
 
 int RunMkdata(const std::string& arguments) {
-    int status = std::system((std::string(MKDATA_EXE) + " " + arguments + " >/dev/null 2>&1").c_str());
+    int status =
+        std::system((std::string(MKDATA_EXE) + " " + arguments + " >/dev/null 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -47,7 +48,8 @@ protected:
         Tmp = new TTempFolder;
         ASSERT_EQ(RunMkdata(Tmp->Path("game") + " folders fonts menus"), 0);
         std::vector<std::string> lines;
-        ASSERT_EQ(DecodeDataLines(TTempFolder::Read(Tmp->Path("game/Data/DAT/Menu.dat")), lines), 0);
+        ASSERT_EQ(DecodeDataLines(TTempFolder::Read(Tmp->Path("game/Data/DAT/Menu.dat")), lines),
+                  0);
         DatLines = new std::vector<std::string>(lines);
         Menu = new TMenuData(ReadMenu(lines));
         Sets = new TSets(Tmp->Path("game"));
@@ -78,7 +80,8 @@ bool LightsItsRectangle(int screen, size_t region, const TRegion& r) {
 }
 
 TEST_F(Menus, MenuDatUnscramblesToItsSource) {
-    std::vector<std::string> source = TextLines(TTempFolder::Read(std::string(CONTENT_DIR) + "/dat/Menu.txt"));
+    std::vector<std::string> source =
+        TextLines(TTempFolder::Read(std::string(CONTENT_DIR) + "/dat/Menu.txt"));
     EXPECT_EQ(*DatLines, source);
 }
 
@@ -96,7 +99,8 @@ TEST_F(Menus, TheFileHoldsTheGrammarsTwentyOneScreens) {
         EXPECT_TRUE(names.insert(s.Set).second) << s.Set << " serves two screens";
         EXPECT_TRUE(Sets->Exists(s.Set)) << s.Set;
     }
-    for (const std::string& set : {Menu->Common, Menu->FontA, Menu->FontB}) EXPECT_TRUE(Sets->Exists(set)) << set;
+    for (const std::string& set : {Menu->Common, Menu->FontA, Menu->FontB})
+        EXPECT_TRUE(Sets->Exists(set)) << set;
     EXPECT_EQ(Screen(3).Numbers.size(), 1u);
     EXPECT_EQ(Screen(6).Numbers.at(0).size(), 7u);
     EXPECT_EQ(Screen(7).Numbers.size(), 4u);
@@ -157,10 +161,12 @@ TEST_F(Menus, EveryFrameOfAScreenIsNamedByItsLine) {
         std::set<int> named{0};
         for (const TRegion& r : s.Regions)
             if (r.Frame > 0) {
-                EXPECT_TRUE(named.insert(r.Frame).second) << s.Set << ": frame " << r.Frame << " twice";
+                EXPECT_TRUE(named.insert(r.Frame).second)
+                    << s.Set << ": frame " << r.Frame << " twice";
             }
         if (n == 19)
-            for (size_t i = 0; i < size_t(s.Numbers[0][0]); ++i) named.insert(s.Numbers[0][1 + i * 3]);
+            for (size_t i = 0; i < size_t(s.Numbers[0][0]); ++i)
+                named.insert(s.Numbers[0][1 + i * 3]);
         if (n == 20) named.insert(s.Numbers[0][19]);
         EXPECT_EQ(named.size(), Frames(n).size()) << s.Set;
         EXPECT_EQ(*named.rbegin(), int(Frames(n).size()) - 1) << s.Set;
@@ -177,14 +183,16 @@ void ExpectSitsOnBackground(const TSequenceFrame& f, const TSequenceFrame& back,
     for (int y = 0; y < f.Height; ++y)
         for (int x = 0; x < f.Width; ++x) {
             const uint8_t* a = &f.Pixels[(size_t(y) * size_t(f.Width) + size_t(x)) * 3];
-            const uint8_t* b = &back.Pixels[(size_t(top + y) * size_t(back.Width) + size_t(left + x)) * 3];
+            const uint8_t* b =
+                &back.Pixels[(size_t(top + y) * size_t(back.Width) + size_t(left + x)) * 3];
             int d = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
             bool ring = x == 0 || y == 0 || x == f.Width - 1 || y == f.Height - 1;
             if (ring && d != 0) ++ringDiffers;
             if (!ring && d > 40) ++changed;
         }
     EXPECT_EQ(ringDiffers, 0) << what << ": the frame's edge differs from the background under it";
-    EXPECT_GT(changed, f.Width * f.Height / 20) << what << ": the lit frame hardly differs from the button";
+    EXPECT_GT(changed, f.Width * f.Height / 20)
+        << what << ": the lit frame hardly differs from the button";
 }
 
 TEST_F(Menus, LitFramesSitExactlyOverTheirButtons) {
@@ -224,11 +232,12 @@ TEST_F(Menus, TheButtonsOfAScreenDoNotOverlap) {
         std::vector<std::array<int, 4>> rects;
         for (size_t i = 0; i < s.Regions.size(); ++i)
             if (LightsItsRectangle(n, i, s.Regions[i]))
-                rects.push_back(LitRectangle(s.Regions[i], Frames(n).at(size_t(s.Regions[i].Frame)), origin));
+                rects.push_back(
+                    LitRectangle(s.Regions[i], Frames(n).at(size_t(s.Regions[i].Frame)), origin));
         for (size_t a = 0; a < rects.size(); ++a)
             for (size_t b = a + 1; b < rects.size(); ++b) {
-                bool apart = rects[a][2] < rects[b][0] || rects[b][2] < rects[a][0] || rects[a][3] < rects[b][1] ||
-                             rects[b][3] < rects[a][1];
+                bool apart = rects[a][2] < rects[b][0] || rects[b][2] < rects[a][0] ||
+                             rects[a][3] < rects[b][1] || rects[b][3] < rects[a][1];
                 EXPECT_TRUE(apart) << s.Set << ": buttons " << a << " and " << b << " overlap";
             }
     }
@@ -250,8 +259,8 @@ public:
                 const uint8_t* p = &Back.Pixels[(size_t(y) * size_t(Back.Width) + size_t(x)) * 3];
                 if (0.11 * p[0] + 0.59 * p[1] + 0.3 * p[2] > 90) ++light;
             }
-        EXPECT_EQ(light, 0) << Set << ": " << what << " (" << x0 << "," << y0 << ")-(" << x1 << "," << y1
-                            << ") is not on a dark panel";
+        EXPECT_EQ(light, 0) << Set << ": " << what << " (" << x0 << "," << y0 << ")-(" << x1 << ","
+                            << y1 << ") is not on a dark panel";
     }
 
 private:
@@ -266,7 +275,8 @@ TEST_F(Menus, TextsTheGameWritesFallOnDarkPanels) {
     auto width = [](const std::vector<TSequenceFrame>& font, int chars) {
         std::string sample;
         while (sample.size() < size_t(chars))
-            sample += "Knights of the Order ride at dawn across the frozen lake, where the bowmen wait. ";
+            sample +=
+                "Knights of the Order ride at dawn across the frozen lake, where the bowmen wait. ";
         return TScreenPicture::TextWidth(font, sample.substr(0, size_t(chars)));
     };
     int rowH = fontA['g'].Height - fontA['g'].HotY + fontA['W'].HotY; // capitals and descenders
@@ -276,8 +286,8 @@ TEST_F(Menus, TextsTheGameWritesFallOnDarkPanels) {
         TDarkChecker dark(Frames(6)[0], Screen(6).Set);
         ASSERT_GE(l[3], rowH);
         for (int row = 0; row < l[2]; ++row)
-            dark.ExpectDark(l[0], l[1] + row * l[3], l[0] + width(fontA, l[4]), l[1] + row * l[3] + rowH,
-                            "list row " + std::to_string(row));
+            dark.ExpectDark(l[0], l[1] + row * l[3], l[0] + width(fontA, l[4]),
+                            l[1] + row * l[3] + rowH, "list row " + std::to_string(row));
         dark.ExpectDark(l[0] - 14, l[1], l[0] - 4, l[1] + 11, "the selected row's mark");
         dark.ExpectDark(l[5], l[6], l[5] + width(fontB, l[4]), l[6] + rowH, "the chosen battle");
     }
@@ -286,8 +296,8 @@ TEST_F(Menus, TextsTheGameWritesFallOnDarkPanels) {
         const std::vector<int>& b = Screen(19).Numbers[1];
         TDarkChecker dark(Frames(19)[0], Screen(19).Set);
         for (int line = 0; line < b[2]; ++line)
-            dark.ExpectDark(b[0], b[1] + line * b[3], b[0] + width(fontA, b[4]), b[1] + line * b[3] + rowH,
-                            "briefing line " + std::to_string(line));
+            dark.ExpectDark(b[0], b[1] + line * b[3], b[0] + width(fontA, b[4]),
+                            b[1] + line * b[3] + rowH, "briefing line " + std::to_string(line));
     }
     // Screen 20: portraits, animation, description, statistics with up to 12 pips, price.
     {
@@ -306,22 +316,29 @@ TEST_F(Menus, TextsTheGameWritesFallOnDarkPanels) {
         }
         dark.ExpectDark(g[10] - 40, g[11] - 100, g[10] + 40, g[11], "the unit's animation");
         for (int line = 0; line < 8; ++line)
-            dark.ExpectDark(g[12], g[13] + line * g[14], g[12] + width(fontB, 20), g[13] + line * g[14] + rowH,
+            dark.ExpectDark(g[12], g[13] + line * g[14], g[12] + width(fontB, 20),
+                            g[13] + line * g[14] + rowH,
                             "description line " + std::to_string(line));
         const TSequenceFrame& pip = frames.at(size_t(g[19]));
-        const char* labels[] = {"Attack", "Shot", "Defence", "Defence against shots", "Movement range",
-                                "Sight range", "Shooting range", "Price"};
+        const char* labels[] = {
+            "Attack",         "Shot",        "Defence",        "Defence against shots",
+            "Movement range", "Sight range", "Shooting range", "Price"};
         for (int i = 0; i < 8; ++i) {
             int y = g[16] + i * g[18];
-            dark.ExpectDark(g[15] - TScreenPicture::TextWidth(fontA, labels[i]), y, g[15], y + rowH, labels[i]);
-            dark.ExpectDark(g[15] + g[17], y, g[15] + g[17] + 12 * pip.Width, y + pip.Height, "pips");
+            dark.ExpectDark(g[15] - TScreenPicture::TextWidth(fontA, labels[i]), y, g[15], y + rowH,
+                            labels[i]);
+            dark.ExpectDark(g[15] + g[17], y, g[15] + g[17] + 12 * pip.Width, y + pip.Height,
+                            "pips");
         }
         // The pip is drawn opaque: its corners carry the panel's colour under it.
         ASSERT_TRUE(pip.TrueColour);
         int y = g[16], x = g[15] + g[17];
-        const uint8_t* under = &frames[0].Pixels[(size_t(y) * size_t(frames[0].Width) + size_t(x)) * 3];
-        for (size_t corner : {size_t(0), size_t(pip.Width - 1), size_t(pip.Width) * size_t(pip.Height) - 1})
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(pip.Pixels[corner * 3 + size_t(k)], under[k], 3);
+        const uint8_t* under =
+            &frames[0].Pixels[(size_t(y) * size_t(frames[0].Width) + size_t(x)) * 3];
+        for (size_t corner :
+             {size_t(0), size_t(pip.Width - 1), size_t(pip.Width) * size_t(pip.Height) - 1})
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(pip.Pixels[corner * 3 + size_t(k)], under[k], 3);
     }
     // The network screens' fields, names and lists (the layout lines of screen 7).
     {
@@ -331,20 +348,22 @@ TEST_F(Menus, TextsTheGameWritesFallOnDarkPanels) {
         const int lengths[] = {a[10], a[11], a[10], a[12], a[11]};
         for (int i = 0; i < 5; ++i) {
             TDarkChecker dark(Frames(fieldScreens[i])[0], Screen(fieldScreens[i]).Set);
-            dark.ExpectDark(a[size_t(i) * 2], a[size_t(i) * 2 + 1] - 2,
-                            a[size_t(i) * 2] + TScreenPicture::TextWidth(fontB, std::string(size_t(lengths[i]), 'W')) + 4,
-                            a[size_t(i) * 2 + 1] + rowH, "text field");
+            dark.ExpectDark(
+                a[size_t(i) * 2], a[size_t(i) * 2 + 1] - 2,
+                a[size_t(i) * 2] +
+                    TScreenPicture::TextWidth(fontB, std::string(size_t(lengths[i]), 'W')) + 4,
+                a[size_t(i) * 2 + 1] + rowH, "text field");
         }
         for (int lobby : {11, 17}) {
             TDarkChecker dark(Frames(lobby)[0], Screen(lobby).Set);
             for (int side = 0; side < 2; ++side)
                 dark.ExpectDark(a[13 + size_t(side) * 2], a[14 + size_t(side) * 2],
-                                a[13 + size_t(side) * 2] + width(fontB, a[11]), a[14 + size_t(side) * 2] + rowH,
-                                "side name");
+                                a[13 + size_t(side) * 2] + width(fontB, a[11]),
+                                a[14 + size_t(side) * 2] + rowH, "side name");
             const std::vector<int>& c = seven.Numbers[2];
             for (int row = 0; row < c[2]; ++row)
-                dark.ExpectDark(c[0], c[1] + row * c[3], c[0] + width(fontA, c[4]), c[1] + row * c[3] + rowH,
-                                "lobby list row");
+                dark.ExpectDark(c[0], c[1] + row * c[3], c[0] + width(fontA, c[4]),
+                                c[1] + row * c[3] + rowH, "lobby list row");
         }
         TDarkChecker joined(Frames(12)[0], Screen(12).Set);
         for (size_t i = 0; i < 4; ++i)
@@ -353,19 +372,21 @@ TEST_F(Menus, TextsTheGameWritesFallOnDarkPanels) {
         const std::vector<int>& b = seven.Numbers[1];
         TDarkChecker found(Frames(13)[0], Screen(13).Set);
         for (int row = 0; row < b[2]; ++row)
-            found.ExpectDark(b[0], b[1] + row * b[3], b[0] + width(fontA, b[4]), b[1] + row * b[3] + rowH,
-                             "battles found row");
+            found.ExpectDark(b[0], b[1] + row * b[3], b[0] + width(fontA, b[4]),
+                             b[1] + row * b[3] + rowH, "battles found row");
         const std::vector<int>& c = seven.Numbers[2];
         TDarkChecker lost(Frames(18)[0], Screen(18).Set);
-        lost.ExpectDark(c[5], c[6], c[5] + width(fontA, c[7]), c[6] + rowH, "connection lost message");
+        lost.ExpectDark(c[5], c[6], c[5] + width(fontA, c[7]), c[6] + rowH,
+                        "connection lost message");
         // The marks of screen 12 are frames of the lobby set.
         const std::vector<int>& d = seven.Numbers[3];
         const auto& marks = Sets->Get(seven.LineSet);
-        for (size_t i = 0; i < 3; ++i) ASSERT_LT(size_t(d[i]), marks.size());
-        joined.ExpectDark(d[3], d[4], d[3] + marks[size_t(d[0])].Width - 1, d[4] + marks[size_t(d[0])].Height - 1,
-                          "ready mark of side 1");
-        joined.ExpectDark(d[5], d[6], d[5] + marks[size_t(d[1])].Width - 1, d[6] + marks[size_t(d[1])].Height - 1,
-                          "ready mark of side 2");
+        for (size_t i = 0; i < 3; ++i)
+            ASSERT_LT(size_t(d[i]), marks.size());
+        joined.ExpectDark(d[3], d[4], d[3] + marks[size_t(d[0])].Width - 1,
+                          d[4] + marks[size_t(d[0])].Height - 1, "ready mark of side 1");
+        joined.ExpectDark(d[5], d[6], d[5] + marks[size_t(d[1])].Width - 1,
+                          d[6] + marks[size_t(d[1])].Height - 1, "ready mark of side 2");
     }
 }
 
@@ -379,7 +400,8 @@ TEST_F(Menus, ThePointersHotSpotIsItsTip) {
     auto mask = [&](int x, int y) { return p.Mask[size_t(y) * size_t(p.Width) + size_t(x)]; };
     int covered = 0;
     for (int y = p.HotY; y <= p.HotY + 2; ++y)
-        for (int x = p.HotX; x <= p.HotX + 2; ++x) covered += mask(x, y) > 128;
+        for (int x = p.HotX; x <= p.HotX + 2; ++x)
+            covered += mask(x, y) > 128;
     EXPECT_GE(covered, 3);
     for (int y = 0; y < p.Height; ++y)
         for (int x = 0; x < p.Width; ++x)
@@ -398,9 +420,154 @@ TEST(MenusGroup, IsTheSameOnEveryRun) {
     EXPECT_EQ(names, tmp.Entries("b/Data/SEQ"));
     EXPECT_EQ(names.size(), 23u);
     for (const std::string& name : names)
-        EXPECT_TRUE(TTempFolder::Read(tmp.Path("a/Data/SEQ/" + name)) == TTempFolder::Read(tmp.Path("b/Data/SEQ/" + name)))
+        EXPECT_TRUE(TTempFolder::Read(tmp.Path("a/Data/SEQ/" + name)) ==
+                    TTempFolder::Read(tmp.Path("b/Data/SEQ/" + name)))
             << name;
-    EXPECT_EQ(TTempFolder::Read(tmp.Path("a/Data/DAT/Menu.dat")), TTempFolder::Read(tmp.Path("b/Data/DAT/Menu.dat")));
+    EXPECT_EQ(TTempFolder::Read(tmp.Path("a/Data/DAT/Menu.dat")),
+              TTempFolder::Read(tmp.Path("b/Data/DAT/Menu.dat")));
 }
 
 } // namespace
+
+// ---- The gallery against the unit catalogue ----
+
+namespace {
+
+// What the catalogue (content/dat/Active.txt) says of a unit or leader type that the
+// gallery shows: read from its records, 16 lines each.
+struct TCatalogueType {
+    bool Leader = false;
+    int Number = 0, Class = 0, Side = 0, Engine = 0, Picture = -1, Ammunition = 0;
+    std::vector<std::string> Equipment; // weapon and armour numbers, as written
+    std::string Prefix;                 // of its sets: K_Knight for K_Knight_Ready_1
+    bool Shoots = false;                // its Shoot animation starts a missile
+};
+
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> f;
+    std::string cur;
+    for (char c : line + ",") {
+        if (c != ',') {
+            cur += c;
+            continue;
+        }
+        size_t b = cur.find_first_not_of(' '), e = cur.find_last_not_of(' ');
+        f.push_back(b == std::string::npos ? "" : cur.substr(b, e - b + 1));
+        cur.clear();
+    }
+    return f;
+}
+
+std::vector<TCatalogueType> ReadCatalogue(const std::string& path) {
+    std::vector<uint8_t> bytes = TTempFolder::Read(path);
+    std::vector<std::string> lines;
+    std::string line;
+    for (uint8_t b : bytes) {
+        if (b == '\n') {
+            size_t s = line.find_first_not_of(" \t\r");
+            if (s != std::string::npos && line[s] != '!') lines.push_back(line.substr(s));
+            line.clear();
+        } else {
+            line += char(b);
+        }
+    }
+    std::vector<TCatalogueType> types;
+    std::string section;
+    int numbers[2] = {0, 0};
+    for (size_t i = 0; i < lines.size();) {
+        std::string upper = lines[i];
+        for (char& c : upper)
+            c = char(std::toupper(uint8_t(c)));
+        while (!upper.empty() && std::isspace(uint8_t(upper.back())))
+            upper.pop_back();
+        if (upper == "[END]") break;
+        if (upper.front() == '[') {
+            section = upper;
+            i += section == "[ACTIVE]" ? 3 : 1; // the general settings' two lines
+            continue;
+        }
+        if (section != "[ACTIVE]" && section != "[LEADER]") {
+            ++i;
+            continue;
+        }
+        if (i + 16 > lines.size()) throw std::runtime_error("a record cut short in " + path);
+        std::vector<std::string> f = SplitFields(lines[i]);
+        TCatalogueType t;
+        t.Leader = section == "[LEADER]";
+        t.Number = ++numbers[t.Leader];
+        t.Class = std::atoi(f.at(1).c_str());
+        t.Side = std::atoi(f.at(2).c_str());
+        if (t.Leader) {
+            t.Engine = std::atoi(f.at(3).c_str());
+        } else {
+            t.Engine = std::atoi(f.at(4).c_str());
+            t.Picture = std::atoi(f.at(7).c_str());
+            t.Ammunition = std::atoi(f.back().c_str());
+            t.Equipment.assign(f.begin() + 8, f.end() - 1);
+        }
+        const std::vector<std::string> ready = SplitFields(lines[i + 5]),
+                                       shoot = SplitFields(lines[i + 12]);
+        const std::string first = ready.at(1);
+        t.Prefix = first.substr(0, first.rfind("_Ready_"));
+        for (int d = 0; d < 6; ++d)
+            t.Shoots = t.Shoots || std::atoi(shoot.at(size_t(3 + 5 * d)).c_str()) > 0;
+        types.push_back(t);
+        i += 16;
+    }
+    return types;
+}
+
+} // namespace
+
+TEST_F(Menus, TheGalleryShowsTheCataloguesUnitsWithTheValuesItDecides) {
+    const std::string path = std::string(CONTENT_DIR) + "/dat/Active.txt";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no unit catalogue in " << path;
+    const std::vector<TCatalogueType> catalogue = ReadCatalogue(path);
+    enum { Attack = 1, Shot, Defence, ShotDefence, Movement, Sight, Range, Price };
+    std::vector<std::pair<const TCatalogueType*, const TUnit*>> shown;
+    for (int side = 0; side < 2; ++side) {
+        // Every type a player fields (one with an equipment picture) and every leader of
+        // the side, in the catalogue's order, leaders last.
+        std::vector<const TCatalogueType*> expected;
+        for (bool leaders : {false, true})
+            for (const TCatalogueType& t : catalogue)
+                if (t.Side == side + 1 && t.Leader == leaders && (leaders || t.Picture >= 0))
+                    expected.push_back(&t);
+        const std::vector<TUnit>& units = Menu->Units[side];
+        ASSERT_EQ(units.size(), expected.size()) << "side " << side;
+        for (size_t n = 0; n < units.size(); ++n) {
+            const TCatalogueType& t = *expected[n];
+            const TUnit& u = units[n];
+            const std::string what = "side " + std::to_string(side) + " unit " + std::to_string(n) +
+                                     " (" + t.Prefix + ")";
+            // The portraits follow the catalogue: types 1..24, then the leaders.
+            EXPECT_EQ(u.Values[0], t.Leader ? 24 + t.Number - 1 : t.Number - 1) << what;
+            ASSERT_FALSE(u.Sets.empty()) << what;
+            for (const std::string& set : u.Sets)
+                EXPECT_EQ(set.rfind(t.Prefix + "_", 0), 0u) << what << ": " << set;
+            EXPECT_FALSE(u.Text.empty()) << what;
+            // Who shoots is the catalogue's: ammunition and a missile in the Shoot animation.
+            const bool shoots = !t.Leader && t.Ammunition > 0;
+            EXPECT_EQ(shoots, t.Shoots)
+                << what << ": ammunition without a missile, or the other way";
+            EXPECT_EQ(u.Values[Shot] > 0, shoots) << what;
+            EXPECT_EQ(u.Values[Range] > 0, shoots) << what;
+            if (t.Engine < 0) EXPECT_EQ(u.Values[Attack], 0) << what << " does not fight";
+            for (int v = Attack; v <= Range; ++v) {
+                EXPECT_GE(u.Values[size_t(v)], 0) << what;
+                EXPECT_LE(u.Values[size_t(v)], 12) << what << ": more pips than the panel shows";
+            }
+            EXPECT_GT(u.Values[Price], 0) << what;
+            shown.push_back({&t, &u});
+        }
+    }
+    // Types equipped alike (class, engine, weapons, armours, shots) fight alike.
+    for (const auto& [a, ua] : shown)
+        for (const auto& [b, ub] : shown)
+            if (a != b && a->Leader == b->Leader && a->Class == b->Class &&
+                a->Engine == b->Engine && a->Equipment == b->Equipment &&
+                a->Ammunition == b->Ammunition)
+                for (int v : {Attack, Shot, Defence, ShotDefence, Range})
+                    EXPECT_EQ(ua->Values[size_t(v)], ub->Values[size_t(v)])
+                        << a->Prefix << " and " << b->Prefix;
+}
