@@ -936,7 +936,7 @@ std::string TUnitArt::Listing(bool withSizes) const {
         << GalleryHeight / 2 << "): the gallery's overview grid\n"
         << "GalleryLarge  the same " << Roster().size() << " portraits at " << LargePortraitWidth
         << "x" << LargePortraitHeight << ", hot spot at the centre (" << LargePortraitWidth / 2
-        << ", " << LargePortraitHeight / 2 << "): the portrait under the mouse, shown large\n"
+        << ", " << LargePortraitHeight / 2 << "): the proof sheets' portraits (the menus draw the small ones)\n"
         << "Frames of both, in the order of the roster:";
     for (size_t i = 0; i < Roster().size(); ++i)
         out << (i % 6 ? " " : "\n  ") << i << " " << Roster()[i].Prefix;
