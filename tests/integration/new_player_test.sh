@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# A new player's way into a first battle, in the real game under Xvfb: the intro begins
+# and is skipped, a battle is chosen from the list, its loading and briefing are watched,
+# it is started, its intro slide is clicked away, and the battlefield with its armies
+# fills the screen at the 800x600 of the settings. Every step is photographed.
+#   new_player_test.sh PATH/TO/vostrane OUTPUT_DIR
+set -euo pipefail
+source "$(dirname "$0")/window_session.sh"
+
+# The settings of the "optimal" preset at 800x600 with 24 bits, music and sound on.
+printf '\x18\x00\x00\x00\x20\x03\x00\x00\x58\x02\x00\x00\x00\x00\x00\x00\x01\x01\x01\x00' >"$game/Vostrane.set"
+printf '\x44\xac\x00\x00\x10\x00\x00\x00\x01\x01\x01\x01\x64\x00\x00\x00\x64\x00\x00\x00\x00\x00\x00\x00' >>"$game/Vostrane.set"
+
+# The colour of a screen point of a photo, as "R G B".
+pixel() { /usr/bin/convert "$out/real_window_$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
+
+start_game
+wait_not_black player_intro "the intro video"
+xdotool key --window "$window" Return
+sleep 1.5
+click_at 512 384        # the intro's slide
+click_at 504 272 2      # New battle
+shot player_battles
+click_at 300 186        # the list of battles opens
+shot player_list
+click_at 240 248 1      # its first row: The Ford on the Wkra
+click_at 810 686 1      # Start: the loading screen with the briefing
+shot player_loading
+# Loading is done when the last cell of the progress strip is lit (orange, not the dark
+# of an empty cell); the sanitizer build takes its time.
+for _ in $(seq 120); do
+    shot player_briefing >/dev/null
+    read -r r g b <<<"$(pixel player_briefing 883 581)"
+    [ "$r" -gt 150 ] && [ "$b" -lt 120 ] && break
+    sleep 1
+done
+[ "$r" -gt 150 ] || fail "the battle did not finish loading (last progress cell $r $g $b)"
+echo "screenshot: $out/real_window_player_briefing.png"
+click_at 810 686 3      # Start: the battle's intro slide
+shot player_battle_intro
+not_black player_battle_intro "the battle's intro"
+click_at 512 384 4      # the slide ends, the battle begins
+shot player_battle
+not_black player_battle "the battlefield"
+geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+[ "$geometry" = "1024x768" ] || fail "the battle's window is $geometry, not the whole screen"
+# A battlefield, not a menu: grass and woods make green the strongest colour, where the
+# menus' parchment is red-brown.
+green=$(/usr/bin/convert "$out/real_window_player_battle.png" -format '%[fx:mean.g > mean.r ? 1 : 0]' info:)
+[ "$green" = 1 ] || fail "the screen after the battle's intro is not a battlefield"
+# The error log stays empty on the way.
+[ ! -s "$game/Vostrane.err" ] || fail "the error log says: $(head -c 400 "$game/Vostrane.err")"
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended in the battle"
+xdotool key --window "$window" alt+F4
+wait_game_end "after the close request in the battle"
+[ "$status" = 0 ] || fail "the game ended with status $status"
+echo "PASS"

@@ -1,0 +1,99 @@
+# What the real-window tests share, sourced by each: a game folder of its own, a display
+# of its own under Xvfb with a window manager, the game started from another working
+# directory, photos and their checks. Every process started here ends with the script.
+#   source window_session.sh PATH/TO/vostrane OUTPUT_DIR
+program=$1
+out=${2:-.}
+work=$(mktemp -d /tmp/vostrane-window-XXXXXX)
+xvfb_pid=""; wm_pid=""; game_pid=""
+cleanup() {
+    for pid in $game_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/game.log" ] && tail -n 20 "$work/game.log" >&2; exit 1; }
+
+# The game folder: the program copied (its folder is the program folder), the rest of
+# the open data linked in.
+game=$work/game
+mkdir -p "$game"
+cp "$program" "$game/vostrane"
+for entry in "$(dirname "$program")"/*; do
+    name=$(basename "$entry")
+    case "$name" in vostrane|setup|Vostrane.set|Vostrane.err) ;; *) ln -s "$entry" "$game/$name" ;; esac
+done
+
+# The display, with a window manager and a coloured desktop to tell the game apart.
+exec 3<> "$work/displayfd" || true
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
+display=":$(head -n1 "$work/displayfd")"
+[ "$display" != ":" ] || fail "Xvfb did not start"
+export DISPLAY=$display
+openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+sleep 1
+xsetroot -solid '#3060a0'
+
+# Leak reports are off for the real program only: the system's display and message-bus
+# libraries keep allocations to the end by design (the game's own code is leak-checked
+# by the headless tests); every other sanitizer check stays.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
+# Starts the game from another working directory and waits for its window ($window).
+start_game() {
+    (cd / && exec "$game/vostrane") >"$work/game.log" 2>&1 &
+    game_pid=$!
+    # The window the game keeps: one it replaced while starting is gone by then.
+    window=""
+    for _ in $(seq 40); do
+        window=$(xdotool search --name '^Vostrane$' 2>/dev/null | tail -n1 || true)
+        if [ -n "$window" ]; then
+            sleep 1.5
+            xdotool getwindowname "$window" >/dev/null 2>&1 && break
+        fi
+        window=""
+        sleep 0.5
+    done
+    [ -n "$window" ] || fail "no window appeared"
+}
+
+# Waits up to ten seconds for the game to end; its exit status in $status.
+wait_game_end() {
+    status=""
+    for _ in $(seq 100); do
+        if ! kill -0 "$game_pid" 2>/dev/null; then
+            wait "$game_pid" && status=0 || status=$?
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$status" ] || fail "the game did not end: $1"
+    game_pid=""
+}
+
+# Photographs the screen as $out/real_window_NAME.png.
+shot() { /usr/bin/import -window root "$out/real_window_$1.png"; echo "screenshot: $out/real_window_$1.png"; }
+mean() { /usr/bin/convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
+not_black() { awk -v m="$(mean "$out/real_window_$1.png")" 'BEGIN { exit !(m > 0.03) }' || fail "$2 is black"; }
+# Photographs the screen until it is not black (a fade-in, a slow start), for up to ten
+# seconds.
+wait_not_black() {
+    for _ in $(seq 20); do
+        shot "$1" >/dev/null
+        awk -v m="$(mean "$out/real_window_$1.png")" 'BEGIN { exit !(m > 0.03) }' && { echo "screenshot: $out/real_window_$1.png"; return 0; }
+        sleep 0.5
+    done
+    fail "$2 is black"
+}
+# Pixels that differ (by more than 5 %) between two photos inside a rectangle WxH+X+Y.
+changed_pixels() {
+    /usr/bin/convert "$out/real_window_$1.png" -crop "$3" +repage "$work/a.png"
+    /usr/bin/convert "$out/real_window_$2.png" -crop "$3" +repage "$work/b.png"
+    local n
+    n=$(/usr/bin/compare -metric AE -fuzz 5% "$work/a.png" "$work/b.png" null: 2>&1 || true)
+    echo "${n%%.*}"
+}
+# A click at a point of the screen, after the mouse has rested there.
+click_at() { xdotool mousemove "$1" "$2"; sleep 0.3; xdotool click 1; sleep "${3:-1.5}"; }
