@@ -143,7 +143,8 @@ void DrawBattleSlide(cairo_t* cr, int width, int height, const TSlideScene& scen
     const std::string title = Cp1250ToUtf8(scene.Title);
     Title(cr, title, 62, FitSize(TFace::SerifBold, 30, title, 420), true, 640);
 
-    TBox area{56, 100, 528, kind == TSlideKind::Intro ? 286.0 : 262.0};
+    // The place leaves room below it for the lines of text and, under them, the hint.
+    TBox area{56, 100, 528, kind == TSlideKind::Intro ? 270.0 : 240.0};
     TBox box = FitGround(*scene.Ground, area);
     DrawPlace(cr, scene, box, kind);
 
