@@ -142,10 +142,12 @@ void TPhoto::LoadSpriteTables(const std::string& FileName) {
         DecodeAnimationCatalogue(bytes, Catalogue);
     } catch (const EInOutError&) {
     }
+    IndexCatalogue();
 
     // 6.
     ResetScreen();
     Sets.clear();
+    IndexSets();
 }
 
 void TPhoto::ResetScreen() {
@@ -252,29 +254,111 @@ bool TPhoto::ReadFrames(PhotoDataType& Set, bool Append, std::string& Error) {
     return true;
 }
 
+namespace {
+
+// Text equals Upper once upper-cased by UpperText's rule (a..z only), without a copy.
+bool SameUpper(const std::string& Text, const std::string& Upper) {
+    if (Text.size() != Upper.size()) return false;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        char c = Text[i];
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (c != Upper[i]) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- lookups by name -------------------------------------------------------------------
+
+// Registration without the index scanned every slot and the whole catalogue, upper-casing
+// each name: quadratic in the ~1,700 sets of the unit catalogue.
+
+void TPhoto::IndexSets() {
+    SetByName.clear();
+    FreeSlots.clear();
+    for (size_t i = 0; i < Sets.size(); ++i) {
+        if (Sets[i].Name.empty())
+            FreeSlots.insert(int32_t(i));
+        else
+            SetByName.try_emplace(UpperText(Sets[i].Name), int32_t(i)); // the first one wins
+    }
+    IndexedSets = Sets.size();
+    IndexedSetsData = Sets.data();
+}
+
+void TPhoto::IndexCatalogue() {
+    EntryByName.clear();
+    for (size_t i = 0; i < Catalogue.size(); ++i)
+        EntryByName.try_emplace(UpperText(Catalogue[i].Name), int32_t(i));
+    IndexedEntries = Catalogue.size();
+    IndexedEntriesData = Catalogue.data();
+}
+
+int32_t TPhoto::FindSet(const std::string& Upper) {
+    if (Sets.size() != IndexedSets || Sets.data() != IndexedSetsData) IndexSets();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int32_t found = -1;
+        if (Upper.empty()) {
+            if (!FreeSlots.empty()) found = *FreeSlots.begin();
+        } else if (auto it = SetByName.find(Upper); it != SetByName.end()) {
+            found = it->second;
+        }
+        if (found < 0) return -1;
+        // A slot changed from outside is caught here and the whole array indexed again.
+        if (size_t(found) < Sets.size() && SameUpper(Sets[size_t(found)].Name, Upper)) return found;
+        IndexSets();
+    }
+    return -1;
+}
+
+const AnimationInfoType* TPhoto::FindCatalogueEntry(const std::string& Upper) {
+    if (Catalogue.size() != IndexedEntries || Catalogue.data() != IndexedEntriesData)
+        IndexCatalogue();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto it = EntryByName.find(Upper);
+        if (it == EntryByName.end()) return nullptr;
+        const size_t i = size_t(it->second);
+        if (i < Catalogue.size() && SameUpper(Catalogue[i].Name, Upper)) return &Catalogue[i];
+        IndexCatalogue();
+    }
+    return nullptr;
+}
+
+// Slot Index now holds a name of that upper-cased form.
+void TPhoto::NoteSetName(size_t Index, const std::string& Upper) {
+    if (Upper.empty()) {
+        FreeSlots.insert(int32_t(Index));
+    } else {
+        FreeSlots.erase(int32_t(Index));
+        SetByName.try_emplace(Upper, int32_t(Index));
+    }
+    IndexedSets = Sets.size();
+    IndexedSetsData = Sets.data();
+}
+
 int32_t TPhoto::AddPhotoSet(const std::string& Name, bool KeepMask, bool DemandLoad) {
     const std::string upper = UpperText(Name);
-    for (size_t i = 0; i < Sets.size(); ++i)
-        if (UpperText(Sets[i].Name) == upper) return int32_t(i);
+    if (const int32_t known = FindSet(upper); known >= 0) return known;
 
-    size_t index = 0;
-    while (index < Sets.size() && !Sets[index].Name.empty()) ++index;
+    // No slot holds the empty name here, so no slot is free: FindSet("") said so.
+    const size_t index = FreeSlots.empty() ? Sets.size() : size_t(*FreeSlots.begin());
     if (index == Sets.size()) Sets.emplace_back();
     PhotoDataType& set = Sets[index];
     set = PhotoDataType{};
     set.Name = Name;
     set.KeepMask = KeepMask;
     set.DemandLoad = DemandLoad;
+    NoteSetName(index, upper);
 
     if (DemandLoad) {
-        for (const AnimationInfoType& entry : Catalogue) {
-            if (UpperText(entry.Name) != upper) continue;
-            set.Frames.resize(entry.Frames.size());
-            for (size_t f = 0; f < entry.Frames.size(); ++f) {
-                set.Frames[f].Width = entry.Frames[f].Width;
-                set.Frames[f].Height = entry.Frames[f].Height;
-                set.Frames[f].HotX = entry.Frames[f].HotX;
-                set.Frames[f].HotY = entry.Frames[f].HotY;
+        if (const AnimationInfoType* entry = FindCatalogueEntry(upper)) {
+            set.Frames.resize(entry->Frames.size());
+            for (size_t f = 0; f < entry->Frames.size(); ++f) {
+                set.Frames[f].Width = entry->Frames[f].Width;
+                set.Frames[f].Height = entry->Frames[f].Height;
+                set.Frames[f].HotX = entry->Frames[f].HotX;
+                set.Frames[f].HotY = entry->Frames[f].HotY;
             }
             return int32_t(index);
         }

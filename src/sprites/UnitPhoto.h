@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The back buffer's fixed geometry: 1024 x 768 pixels of B, G, R, whatever the mode.
@@ -103,7 +105,10 @@ public:
     // 32-bit words and bytes per screen row for 16, 24 and 32 bits per pixel.
     int32_t RowWords16 = 0, RowBytes16 = 0, RowWords24 = 0, RowBytes24 = 0, RowWords32 = 0,
             RowBytes32 = 0;
-    std::vector<PhotoDataType> Sets; // the set index is the position
+    // The set index is the position. Registration keeps an index of the names beside it;
+    // the array may be replaced, cleared or resized from outside (the index is rebuilt
+    // when its size or storage changes), but a name in place changes only by AddPhotoSet.
+    std::vector<PhotoDataType> Sets;
     std::vector<uint8_t> BackBuffer; // PhotoBufferSize bytes once the tables are loaded
     std::vector<uint8_t> SaveArea;   // PhotoBufferSize bytes, used as a stack
     int32_t Pitch = PhotoBufferPitch;
@@ -115,6 +120,8 @@ public:
     size_t SaveNext = 0; // offset of the next free byte of the save area
     int32_t LoadedCount = 0;
     int64_t CacheLimit = 0; // most sets in memory before one is unloaded
+    // Indexed by name when loaded; an array changed from outside is indexed again at the
+    // next lookup once its size or storage differs.
     std::vector<AnimationInfoType> Catalogue;
     TGammaRamp StartGamma = TGammaRamp::Identity();
 
@@ -171,6 +178,14 @@ private:
                size_t(FrameIndex) < Sets[size_t(SetIndex)].Frames.size();
     }
     void ReleasePixels(PhotoDataType& Set);
+    // The lookups of AddPhotoSet by upper-cased name, with the linear scans' results:
+    // the first slot / entry whose upper-cased name equals Upper, -1 / null when none.
+    // The empty name is held by the free slots, so it gives the first of them.
+    int32_t FindSet(const std::string& Upper);
+    const AnimationInfoType* FindCatalogueEntry(const std::string& Upper);
+    void IndexSets();
+    void IndexCatalogue();
+    void NoteSetName(size_t Index, const std::string& Upper);
     void ReportLoadingError(const std::string& Name, const std::string& Message);
     bool ReadFrames(PhotoDataType& Set, bool Append, std::string& Error);
     std::string SequencePath(const std::string& Name) const;
@@ -183,6 +198,17 @@ private:
     void Blend(uint8_t* Dst, const uint8_t* Src, const uint8_t* Levels, int Count);
     // Row buffers of the blitters: colours and blend levels of one clipped row.
     std::vector<uint8_t> RowColours, RowLevels;
+
+    // Upper-cased name -> first slot holding it; slots with an empty name (the next
+    // registration takes the smallest); the array as it was when indexed.
+    std::unordered_map<std::string, int32_t> SetByName;
+    std::set<int32_t> FreeSlots;
+    size_t IndexedSets = 0;
+    const PhotoDataType* IndexedSetsData = nullptr;
+    // Upper-cased name -> first catalogue entry holding it.
+    std::unordered_map<std::string, int32_t> EntryByName;
+    size_t IndexedEntries = 0;
+    const AnimationInfoType* IndexedEntriesData = nullptr;
 };
 
 // Builds the run lists of a frame from its pixels and mask (done at every load).

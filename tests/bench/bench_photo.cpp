@@ -4,7 +4,10 @@
 // job (8-bit indexed onto 24 bits, with a colour key, per-pixel alpha); PresentAll at
 // 640x480 and 1024x768 into 16-, 24- and 32-bit surfaces against memcpy and
 // SDL_ConvertPixels. Every figure is bytes of back buffer written per second.
+// AddPhotoSet of N demand-loaded sets known to the Animation catalogue, as the unit
+// catalogue registers them, against inserting the same upper-cased names into a hash map.
 #include "app/UnitGlobal.h"
+#include "data/UnitUtils.h"
 #include "platform/Application.h"
 #include "platform/DXDraw.h"
 #include "platform/HeadlessBackend.h"
@@ -17,7 +20,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -235,6 +241,83 @@ void BM_PresentAnchorSDL(benchmark::State& state) {
 BENCHMARK(BM_PresentAnchorSDL)
     ->ArgNames({"bits", "width"})
     ->Args({16, 640})->Args({24, 640})->Args({32, 640})->Args({16, 1024})->Args({24, 1024})->Args({32, 1024});
+
+// ---- AddPhotoSet -------------------------------------------------------------------------
+
+// Set names as the unit catalogue makes them: a type, a state and a direction.
+std::vector<std::string> SetNames(int count) {
+    static const char* const states[11] = {"Ready",   "Done",    "Fidget1", "Fidget2",
+                                           "Fidget3", "Walk",    "Melee",   "Shoot",
+                                           "Struck",  "Pierced", "Death"};
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back("Type" + std::to_string(i / 66) + states[i / 6 % 11] +
+                        std::to_string(i % 6 + 1));
+    return names;
+}
+
+// The catalogue lists the same names, shuffled and upper-cased, one frame each.
+std::vector<AnimationInfoType> CatalogueOf(const std::vector<std::string>& names) {
+    std::vector<AnimationInfoType> entries;
+    for (const std::string& n : names)
+        entries.push_back({UpperText(n), {{8, 8, 4, 4}}});
+    std::shuffle(entries.begin(), entries.end(), std::mt19937(11));
+    return entries;
+}
+
+// Argument: N, the number of sets. A fresh store per iteration with the catalogue given
+// (not timed); timed: every registration, from the first to the N-th.
+void BM_RegisterSets(benchmark::State& state) {
+    const std::vector<std::string> names = SetNames(int(state.range(0)));
+    const std::vector<AnimationInfoType> catalogue = CatalogueOf(names);
+    std::optional<TPhoto> store;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.emplace();
+        store->Catalogue = catalogue;
+        state.ResumeTiming();
+        for (const std::string& n : names)
+            benchmark::DoNotOptimize(store->AddPhotoSet(n, true, true));
+        state.PauseTiming();
+        if (store->Sets.size() != names.size()) state.SkipWithError("a set was not registered");
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["per_set"] =
+        benchmark::Counter(double(names.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RegisterSets)
+    ->ArgName("sets")
+    ->Arg(200)
+    ->Arg(800)
+    ->Arg(1700)
+    ->Unit(benchmark::kMicrosecond);
+
+// The anchor: the same names upper-cased into a hash map, each mapped to its position.
+void BM_RegisterAnchorHashMap(benchmark::State& state) {
+    const std::vector<std::string> names = SetNames(int(state.range(0)));
+    std::optional<std::unordered_map<std::string, int32_t>> map;
+    for (auto _ : state) {
+        state.PauseTiming();
+        map.emplace();
+        state.ResumeTiming();
+        for (const std::string& n : names)
+            benchmark::DoNotOptimize(map->try_emplace(UpperText(n), int32_t(map->size())));
+        state.PauseTiming();
+        map.reset();
+        state.ResumeTiming();
+    }
+    state.counters["per_set"] =
+        benchmark::Counter(double(names.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RegisterAnchorHashMap)
+    ->ArgName("sets")
+    ->Arg(200)
+    ->Arg(800)
+    ->Arg(1700)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "PhotoFixture.h"
 
 #include "data/UnitErrors.h"
+#include "data/UnitUtils.h"
 
 #include <unistd.h>
 
@@ -348,6 +349,132 @@ TEST_F(PhotoStore, FailedDemandLoadKeepsTheSetUnloadedAndLogsOnce) {
 }
 
 // ---- start-up tables ------------------------------------------------------------------
+
+// ---- lookups by name: the index against the linear rule ----------------------------------
+
+namespace {
+
+// The registration rule written as plain scans: the first slot of that upper-cased name,
+// else the first slot with an empty name or a new one; a demand set listed in the
+// catalogue (first entry of the name) needs no file; any other needs its file.
+struct TRegistrationModel {
+    std::vector<std::string> Slots;
+    std::vector<AnimationInfoType> Catalogue;
+    std::vector<std::string> Files; // sequence files present, found in any letter case
+
+    // The index and, for a new demand set from the catalogue, its frame count (else -1).
+    std::pair<int32_t, int> Add(const std::string& name, bool demand) {
+        for (size_t i = 0; i < Slots.size(); ++i)
+            if (UpperText(Slots[i]) == UpperText(name)) return {int32_t(i), -1};
+        size_t index = 0;
+        while (index < Slots.size() && !Slots[index].empty())
+            ++index;
+        if (index == Slots.size()) Slots.emplace_back();
+        Slots[index] = name;
+        if (demand)
+            for (const AnimationInfoType& e : Catalogue)
+                if (UpperText(e.Name) == UpperText(name))
+                    return {int32_t(index), int(e.Frames.size())};
+        for (const std::string& f : Files)
+            if (UpperText(f) == UpperText(name)) return {int32_t(index), -1};
+        return {-1, -1};
+    }
+};
+
+std::vector<std::string> SlotNames(const TPhoto& photo) {
+    std::vector<std::string> names;
+    for (const PhotoDataType& s : photo.Sets)
+        names.push_back(s.Name);
+    return names;
+}
+
+} // namespace
+
+// Names that differ only in letter case, a catalogue that lists a name twice (the first
+// entry wins), the empty name (a failed registration leaves a free slot), the store reset
+// and the arrays changed from outside, in random order against the plain scans.
+TEST_F(PhotoStore, LookupsByNameGiveWhatTheScansGive) {
+    const std::vector<std::string> pool = {"Knight", "KNIGHT", "knight", "Bow",  "bOW",  "Fixed",
+                                           "FIXED",  "Gone",   "",       "Late", "late", "Other"};
+    TRegistrationModel model;
+    model.Catalogue = {{"knight", {{1, 1, 0, 0}}},
+                       {"KNIGHT", {{1, 1, 0, 0}, {2, 2, 0, 0}}},
+                       {"Bow", {{3, 3, 0, 0}, {3, 3, 0, 0}, {3, 3, 0, 0}}},
+                       {"bow", {{4, 4, 0, 0}}}};
+    model.Files = {"Fixed", "Other"};
+    for (const std::string& f : model.Files)
+        Folder.WriteSequence(f, Frames(2));
+    UseCatalogue(model.Catalogue);
+    const std::vector<AnimationInfoType> fromFile = model.Catalogue;
+    std::mt19937 rng(5);
+    for (int step = 0; step < 3000; ++step) {
+        const uint32_t roll = rng() % 100;
+        if (roll < 2) { // the store reset: tables loaded again, every set released
+            Photo.LoadSpriteTables("Memory.dat");
+            model.Slots.clear();
+            model.Catalogue = fromFile;
+        } else if (roll < 4) { // the catalogue grown from outside, as test fixtures do
+            AnimationInfoType e{roll == 2 ? "LATE" : "late", {{5, 5, 0, 0}}};
+            Photo.Catalogue.push_back(e);
+            model.Catalogue.push_back(e);
+        } else if (roll < 5) { // the array cut or grown from outside (new slots are free)
+            const size_t size = rng() % (Photo.Sets.size() + 3);
+            Photo.Sets.resize(size);
+            model.Slots.resize(size);
+        } else if (roll < 6 && !Photo.Sets.empty()) { // a slot emptied in place, then asked for
+            const size_t i = rng() % Photo.Sets.size();
+            const std::string name = Photo.Sets[i].Name;
+            Photo.Sets[i] = PhotoDataType{};
+            model.Slots[i].clear();
+            const auto expected = model.Add(name, true);
+            ASSERT_EQ(Photo.AddPhotoSet(name, true, true), expected.first) << "step " << step;
+        } else {
+            const std::string& name = pool[rng() % pool.size()];
+            const bool demand = rng() % 4 != 0;
+            const auto expected = model.Add(name, demand);
+            const int32_t got = Photo.AddPhotoSet(name, true, demand);
+            ASSERT_EQ(got, expected.first) << "step " << step << " \"" << name << "\"";
+            if (expected.second >= 0) {
+                EXPECT_EQ(Photo.GetFrameHigh(got), expected.second - 1)
+                    << "step " << step << " " << name;
+            }
+        }
+        ASSERT_EQ(SlotNames(Photo), model.Slots) << "step " << step;
+    }
+}
+
+TEST_F(PhotoStore, AFailedEmptyNameLeavesAFreeSlotForTheNextName) {
+    Folder.WriteSequence("A", Frames(1));
+    Folder.WriteSequence("B", Frames(1));
+    ASSERT_EQ(Photo.AddPhotoSet("A", true, false), 0);
+    EXPECT_EQ(Photo.AddPhotoSet("", true, false), -1); // slot 1 holds the empty name
+    EXPECT_EQ(Photo.AddPhotoSet("", true, false), 1);  // ... which the empty name finds
+    EXPECT_EQ(Photo.AddPhotoSet("b", true, false), 1); // and a new name takes
+    EXPECT_EQ(Photo.AddPhotoSet("B", true, false), 1);
+    EXPECT_EQ(Photo.AddPhotoSet("", true, false), -1); // no free slot now: a new one
+    EXPECT_EQ(Photo.Sets.size(), 3u);
+    // The store reset forgets every name.
+    Photo.LoadSpriteTables("Memory.dat");
+    EXPECT_EQ(Photo.AddPhotoSet("b", true, false), 0);
+    EXPECT_EQ(Photo.AddPhotoSet("a", true, false), 1);
+}
+
+TEST_F(PhotoStore, TheFirstCatalogueEntryOfANameWinsWhateverTheCase) {
+    UseCatalogue(
+        {{"Twice", {{1, 1, 0, 0}}}, {"TWICE", {{2, 2, 0, 0}, {2, 2, 0, 0}}}, {"twice", {}}});
+    int32_t s = Photo.AddPhotoSet("tWiCe", true, true);
+    ASSERT_EQ(s, 0);
+    EXPECT_EQ(Photo.GetFrameInfo(s, 0), (FrameInfo{1, 1, 0, 0}));
+    EXPECT_EQ(Photo.GetFrameHigh(s), 0);
+    // A copied store indexes its own arrays.
+    TPhoto copy = Photo;
+    copy.Catalogue.insert(copy.Catalogue.begin(), AnimationInfoType{"NEW", {{7, 7, 0, 0}}});
+    int32_t n = copy.AddPhotoSet("new", true, true);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(copy.GetFrameInfo(n, 0), (FrameInfo{7, 7, 0, 0}));
+    EXPECT_EQ(copy.AddPhotoSet("TWICE", false, false), 0);
+    EXPECT_EQ(Photo.AddPhotoSet("NEW", true, true), -1); // not in this store's catalogue
+}
 
 TEST(PhotoTables, CacheLimitFormula) {
     EXPECT_EQ(TPhoto::ComputeCacheLimit(64, 2.0, 0), 130);
