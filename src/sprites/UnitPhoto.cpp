@@ -171,6 +171,7 @@ void TPhoto::ResetScreen() {
     RowBytes32 = ScreenWidth * 4;
     ResetClip();
     ClearRecords();
+    PreviousSaved.clear(); // the surfaces of the new mode hold nothing of the old one
     RecordMode = rmDrawOnly;
 }
 

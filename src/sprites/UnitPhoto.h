@@ -116,6 +116,11 @@ public:
     // The table holds d + (s - d) x L / 63 rounded, so blending may be computed exactly.
     bool AlphaExact = false;
     std::vector<SavedRect> Records;
+    // The saved rectangles of the picture before the current one (X, Y, Width, Height;
+    // no pixels). Its saved sprites were taken off the back buffer, but the display
+    // surface that showed them comes back with every second flip and still holds them,
+    // so PresentDirty presents these rectangles too.
+    std::vector<SavedRect> PreviousSaved;
     uint8_t RecordMode = rmDrawOnly;
     size_t SaveNext = 0; // offset of the next free byte of the save area
     int32_t LoadedCount = 0;
@@ -149,10 +154,12 @@ public:
                    int32_t FrameIndex);
     void SetRecordMode(uint8_t Mode) { RecordMode = Mode; }
     uint8_t GetRecordMode() const { return RecordMode; }
+    // Starts a picture; the saved rectangles of the picture ending become PreviousSaved.
     void ClearRecords();
     void RestoreSaved();
 
     void PresentAll();
+    // The recorded rectangles, then PreviousSaved.
     void PresentDirty();
     void GrabScreen();
     void ClearScreen();

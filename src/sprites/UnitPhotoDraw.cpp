@@ -110,6 +110,9 @@ TPhotoRect TPhoto::SaveRect(int64_t X, int64_t Y, int64_t Width, int64_t Height)
 }
 
 void TPhoto::ClearRecords() {
+    PreviousSaved.clear();
+    for (const SavedRect& r : Records)
+        if (r.Pixels) PreviousSaved.push_back({r.X, r.Y, r.Width, r.Height, nullptr});
     Records.clear();
     SaveNext = 0;
 }

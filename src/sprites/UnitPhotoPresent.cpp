@@ -48,21 +48,30 @@ void TPhoto::PresentAll() {
     surface.Unlock();
 }
 
+// The recorded rectangles, then those of the previous picture's saved sprites: the
+// surface the last flip made the back one showed those sprites two pictures ago, and
+// only the back buffer knows what lies under them now.
 void TPhoto::PresentDirty() {
     if (!DXDraw || BackBuffer.empty()) return;
     TDirectDrawSurface& surface = DXDraw->Surface();
     const int screenRight = std::min(ScreenWidth, surface.Width());
     const int screenBottom = std::min(ScreenHeight, surface.Height());
-    for (const SavedRect& r : Records) {
+    const auto present = [&](const SavedRect& r) {
         const int x = std::max(r.X, 0), y = std::max(r.Y, 0);
         const int w = std::min(r.X + r.Width, screenRight) - x;
         const int h = std::min(r.Y + r.Height, screenBottom) - y;
         uint8_t* pixels = nullptr;
         int pitch = 0;
-        if (!surface.Lock(pixels, pitch)) return;
-        if (w > 0 && h > 0) ConvertRect(BackBuffer.data(), pixels, pitch, surface.BitCount(), x, y, w, h);
+        if (!surface.Lock(pixels, pitch)) return false;
+        if (w > 0 && h > 0)
+            ConvertRect(BackBuffer.data(), pixels, pitch, surface.BitCount(), x, y, w, h);
         surface.Unlock();
-    }
+        return true;
+    };
+    for (const SavedRect& r : Records)
+        if (!present(r)) return; // a failed lock ends the whole presentation
+    for (const SavedRect& r : PreviousSaved)
+        if (!present(r)) return;
 }
 
 void TPhoto::GrabScreen() {

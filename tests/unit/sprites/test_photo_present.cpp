@@ -5,7 +5,9 @@
 
 #include "sprites/PhotoKernels.h"
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -25,18 +27,19 @@ struct TSurfaceCheck {
     TDirectDrawSurface& S;
     // Every pixel inside `inside` holds the conversion, every other byte (padding
     // included) the sentinel.
-    template <class Inside>
-    std::string Check(Inside inside) const {
+    template <class Inside> std::string Check(Inside inside) const {
         const int bpp = S.BitCount() / 8;
         for (int y = 0; y < S.Height(); ++y)
             for (int x = 0; x * bpp < S.Pitch(); ++x) {
                 const uint8_t* got = S.Pixels() + size_t(y) * size_t(S.Pitch()) + size_t(x) * bpp;
                 std::vector<uint8_t> want;
                 if (x < S.Width() && inside(x, y))
-                    want = Converted(S.BitCount(), &Photo.BackBuffer[size_t(y) * 3072 + size_t(x) * 3]);
+                    want = Converted(S.BitCount(),
+                                     &Photo.BackBuffer[size_t(y) * 3072 + size_t(x) * 3]);
                 else
                     want.assign(size_t(bpp), Sentinel);
-                if (std::memcmp(got, want.data(), std::min<size_t>(want.size(), size_t(S.Pitch() - x * bpp))) != 0)
+                if (std::memcmp(got, want.data(),
+                                std::min<size_t>(want.size(), size_t(S.Pitch() - x * bpp))) != 0)
                     return "pixel " + std::to_string(x) + "," + std::to_string(y);
             }
         return "";
@@ -59,7 +62,8 @@ protected:
         Display = std::make_unique<TTestDisplay>(bits, width, height);
         Photo.LoadSpriteTables("Memory.dat");
         std::mt19937 rng(uint32_t(bits * width));
-        for (auto& b : Photo.BackBuffer) b = uint8_t(rng());
+        for (auto& b : Photo.BackBuffer)
+            b = uint8_t(rng());
     }
     TDirectDrawSurface& Surface() { return Display->Draw.Surface(); }
     TGameFolder Folder;
@@ -73,7 +77,9 @@ TEST_P(PhotoPresent, AllConvertsTheClipRowsOverTheWholeWidth) {
         FillSurface(Surface(), Sentinel);
         Photo.SetClip(7, 3, 20, Photo.ScreenHeight - 5);
         Photo.PresentAll();
-        EXPECT_EQ(TSurfaceCheck{Surface()}.Check([](int, int y) { return y >= 3 && y <= Photo.ScreenHeight - 5; }), "");
+        EXPECT_EQ(TSurfaceCheck{Surface()}.Check(
+                      [](int, int y) { return y >= 3 && y <= Photo.ScreenHeight - 5; }),
+                  "");
         Photo.ResetClip();
         Photo.PresentAll();
         EXPECT_EQ(TSurfaceCheck{Surface()}.Check([](int, int) { return true; }), "");
@@ -83,7 +89,8 @@ TEST_P(PhotoPresent, AllConvertsTheClipRowsOverTheWholeWidth) {
 
 TEST_P(PhotoPresent, DirtyConvertsOnlyTheRecordedRectangles) {
     std::mt19937 rng(5);
-    std::vector<TSequenceFrame> frames = {RandomFrame(rng, 9, 7, true, false), RandomFrame(rng, 40, 3, false, false)};
+    std::vector<TSequenceFrame> frames = {RandomFrame(rng, 9, 7, true, false),
+                                          RandomFrame(rng, 40, 3, false, false)};
     Folder.WriteSequence("Dirty", frames);
     int32_t s = Photo.AddPhotoSet("Dirty", true, false);
     for (TKernelLevel level : {klPortable, klSSE41, klAVX2}) {
@@ -98,10 +105,10 @@ TEST_P(PhotoPresent, DirtyConvertsOnlyTheRecordedRectangles) {
         ASSERT_EQ(Photo.Records.size(), 3u);
         Photo.PresentDirty();
         EXPECT_EQ(TSurfaceCheck{Surface()}.Check([](int x, int y) {
-                      for (const SavedRect& r : Photo.Records)
-                          if (x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height) return true;
-                      return false;
-                  }),
+            for (const SavedRect& r : Photo.Records)
+                if (x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height) return true;
+            return false;
+        }),
                   "");
     }
     UseKernelLevel(BestKernelLevel());
@@ -112,7 +119,8 @@ TEST_P(PhotoPresent, GrabReadsTheClipRowsBack) {
     uint8_t* p;
     int pitch;
     ASSERT_TRUE(Surface().Lock(p, pitch));
-    for (size_t i = 0; i < size_t(pitch) * size_t(Surface().Height()); ++i) p[i] = uint8_t(rng());
+    for (size_t i = 0; i < size_t(pitch) * size_t(Surface().Height()); ++i)
+        p[i] = uint8_t(rng());
     Surface().Unlock();
     std::vector<uint8_t> before = Photo.BackBuffer;
     Photo.SetClip(0, 2, Photo.ScreenWidth - 1, Photo.ScreenHeight - 3);
@@ -142,7 +150,8 @@ TEST_P(PhotoPresent, GrabReadsTheClipRowsBack) {
 // pads at 24 bits.
 INSTANTIATE_TEST_SUITE_P(Surfaces, PhotoPresent,
                          ::testing::Combine(::testing::Values(16, 24, 32),
-                                            ::testing::Values(640, 650, 800), ::testing::Values(30)));
+                                            ::testing::Values(640, 650, 800),
+                                            ::testing::Values(30)));
 
 TEST(PhotoPresentValues, WhiteIsFFDFInSixteenBits) {
     TGameFolder folder;
@@ -154,7 +163,8 @@ TEST(PhotoPresentValues, WhiteIsFFDFInSixteenBits) {
     const uint8_t* p = display.Draw.Surface().Pixels();
     EXPECT_EQ(p[0] | (p[1] << 8), 0xFFDF);
     // Pure channels land in their fields.
-    const uint8_t colours[][3] = {{0xFF, 0, 0}, {0, 0xFF, 0}, {0, 0, 0xFF}, {0x07, 0x07, 0x07}, {0x08, 0x04, 0x10}};
+    const uint8_t colours[][3] = {
+        {0xFF, 0, 0}, {0, 0xFF, 0}, {0, 0, 0xFF}, {0x07, 0x07, 0x07}, {0x08, 0x04, 0x10}};
     const uint16_t want[] = {0x001F, 0x07C0, 0xF800, 0x0000, 0x1001 | 0x0000};
     for (size_t i = 0; i < std::size(colours); ++i) {
         std::memcpy(&Photo.BackBuffer[0], colours[i], 3);
@@ -216,11 +226,10 @@ TEST(PhotoGamma, ScaleRoundsToNearestHalvesToEven) {
         int entry;
         uint16_t red, green, blue;
     } cases[] = {
-        {32768, 200, 200, 51400, 65335},
-        {0, 255, 0, 0, 0},
-        {16384, 1, 0, 128, 32767},      // 0.5 to 0; 128.5 to 128
-        {16384, 3, 2, 386, 32766},      // 1.5 to 2; 385.5 to 386
-        {16384, 5, 2, 642, 32765},      // 2.5 to 2; 642.5 to 642
+        {32768, 200, 200, 51400, 65335}, {0, 255, 0, 0, 0},
+        {16384, 1, 0, 128, 32767},       // 0.5 to 0; 128.5 to 128
+        {16384, 3, 2, 386, 32766},       // 1.5 to 2; 385.5 to 386
+        {16384, 5, 2, 642, 32765},       // 2.5 to 2; 642.5 to 642
         {24576, 255, 191, 49151, 48960}, // x 0.75: 191.25; 49151.25
         {65535, 255, 510, 65535, 65535}, // above 32768: held to 16 bits
     };
@@ -310,7 +319,8 @@ TEST(PhotoKernels, ConversionsAgreeWithThePortableBodies) {
         const TPhotoKernels& fast = *KernelsForLevel(level);
         for (size_t pixels = 0; pixels < 80; ++pixels) {
             std::vector<uint8_t> bgr(pixels * 3);
-            for (auto& b : bgr) b = uint8_t(rng());
+            for (auto& b : bgr)
+                b = uint8_t(rng());
             std::vector<uint16_t> w1(pixels), w2(pixels);
             fast.Bgr24To16(w1.data(), bgr.data(), pixels);
             portable.Bgr24To16(w2.data(), bgr.data(), pixels);
@@ -333,3 +343,54 @@ TEST(PhotoKernels, ConversionsAgreeWithThePortableBodies) {
 }
 
 } // namespace
+
+// A sprite that moves from picture to picture in record mode 1 over a still background,
+// in the game's cycle (present, take off, flip, present again): every shown picture is
+// the background with only the newest sprite on it, on both surfaces of the flip.
+TEST(PhotoPresentCycle, ASavedSpriteThatMovesLeavesNothingOnEitherSurface) {
+    TGameFolder folder;
+    std::mt19937 rng(7);
+    TSequenceFrame sprite = RandomFrame(rng, 12, 8, false, false);
+    sprite.HotX = sprite.HotY = 0;
+    folder.WriteTables();
+    folder.WriteSequence("mover", {sprite});
+    TTestDisplay display(32, 640, 480);
+    Photo.LoadSpriteTables("Memory.dat");
+    const int32_t set = Photo.AddPhotoSet("mover", false, false);
+    ASSERT_GE(set, 0);
+    for (size_t i = 0; i < Photo.BackBuffer.size(); ++i)
+        Photo.BackBuffer[i] = uint8_t(i * 7 / 5);
+    const std::vector<uint8_t> background = Photo.BackBuffer;
+    Photo.PresentAll();
+    display.Draw.Flip();
+    Photo.PresentAll();
+
+    for (int picture = 0; picture < 6; ++picture) {
+        const int x = 100 + picture * 20; // never over the last picture's place
+        Photo.ClearRecords();
+        Photo.SetRecordMode(rmSaveAndRecord);
+        Photo.DrawFrame(x, 50, false, dmKeyed, set, 0);
+        Photo.SetRecordMode(rmDrawOnly);
+        const std::vector<uint8_t> composed = Photo.BackBuffer;
+        Photo.PresentDirty();
+        Photo.RestoreSaved();
+        display.Draw.Flip();
+        Photo.PresentDirty();
+
+        // The shown surface holds the composed picture, the other the background.
+        TDirectDrawSurface& shown = display.Draw.Primary();
+        TDirectDrawSurface& next = display.Draw.Surface();
+        for (int y = 0; y < 480; ++y)
+            for (int col = 0; col < 640; ++col) {
+                const size_t b = size_t(y) * 3072 + size_t(col) * 3;
+                const uint8_t* s =
+                    shown.Pixels() + size_t(y) * size_t(shown.Pitch()) + size_t(col) * 4;
+                const uint8_t* n =
+                    next.Pixels() + size_t(y) * size_t(next.Pitch()) + size_t(col) * 4;
+                ASSERT_TRUE(std::equal(s, s + 3, &composed[b]))
+                    << "shown picture " << picture << " at " << col << "," << y;
+                ASSERT_TRUE(std::equal(n, n + 3, &background[b]))
+                    << "next surface after picture " << picture << " at " << col << "," << y;
+            }
+    }
+}
