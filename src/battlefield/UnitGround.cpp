@@ -278,6 +278,25 @@ void TGround::DrawGround() {
     Redraw = false;
 }
 
+void TGround::RepaintRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+    Photo.SetClip(Left, Top, Right, Bottom);
+    Photo.DrawFrame(Saturate(-int64_t(ScrollX)), Saturate(-int64_t(ScrollY)), false, dmOpaque,
+                    GroundSet, 0);
+    // Without them the rectangle would show the plain picture where a banner waves or
+    // the river runs until the next full redraw.
+    for (const GroundBackType& b : BackItems) {
+        const int32_t x = Saturate(int64_t(b.Left) - ScrollX),
+                      y = Saturate(int64_t(b.Top) - ScrollY);
+        if (b.Kind == bkAnimated) {
+            if (Details()) Photo.DrawFrame(x, y, true, dmOpaque, b.Set, b.Frame);
+        } else if (b.Kind == bkMaskedTexture || b.Kind == bkOpaqueTexture) {
+            Photo.SetFrameWrap(b.Set, 0, b.WrapX, b.WrapY);
+            Photo.DrawFrame(x, y, false, b.Kind == bkMaskedTexture ? dmMasked : dmOpaque, b.Set, 0);
+        }
+    }
+    Photo.ResetClip();
+}
+
 void TGround::DrawSceneryAfter(int32_t Column, int32_t Row) {
     const int64_t columns = Map.GetColumns();
     const int64_t after = int64_t(Row) * columns + Column;

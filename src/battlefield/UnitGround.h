@@ -66,6 +66,11 @@ public:
 
     // The ground layer of a battle frame (record mode 0 when called).
     void DrawGround();
+    // The ground layer again inside a rectangle of screen pixels, under the units of a
+    // partial redraw: the picture, the animated pieces (with Details) and the textures at
+    // their offsets of this frame, in the caller's record mode. The targets' damage and
+    // the markings follow from the map (DrawMapMarksIn).
+    void RepaintRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
     // The scenery that lies after the hex in hex order, over a unit just drawn on it.
     void DrawSceneryAfter(int32_t Column, int32_t Row);
     void GroundTick();

@@ -137,6 +137,13 @@ struct ActiveTypeListType {
 // A 7-entry table: 0..4 by the other party's class, 5 and 6 the bounds of the random factor.
 using ActiveTableType = std::array<float, 7>;
 
+// A frame rectangle, bounds included; empty when Right < Left or Bottom < Top.
+struct ActiveRectType {
+    int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
+    bool Empty() const { return Right < Left || Bottom < Top; }
+    bool operator==(const ActiveRectType&) const = default;
+};
+
 // One unit, leader or target object.
 struct ActiveDataType {
     bool Alive = false;
@@ -212,6 +219,9 @@ struct ActiveDataType {
     // The rectangle of the frame last drawn, in battlefield pixels (mouse picking, and
     // the area a partial redraw repaints when the unit has moved).
     int32_t ScreenLeft = 0, ScreenTop = 0, ScreenRight = 0, ScreenBottom = 0;
+    // All the unit layer drew for it last (its frame, group marker and leader's banner),
+    // in battlefield pixels: what a partial redraw repaints when the unit has changed.
+    ActiveRectType DrawnArea;
     int32_t WeaponSlot = 0;
     int32_t ArmorSlot = 0;
     int32_t Ammo = 0;
@@ -242,15 +252,9 @@ struct EquipmentRegion {
 };
 using RegionInfoType = std::vector<EquipmentRegion>;
 
-// A frame rectangle, bounds included; empty when Right < Left or Bottom < Top.
-struct ActiveRectType {
-    int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
-    bool Empty() const { return Right < Left || Bottom < Top; }
-    bool operator==(const ActiveRectType&) const = default;
-};
-
 // One step of the units' drawing pass: a unit to draw, and the rectangle (battlefield
-// pixels) repainted before it when it opens a group of a partial redraw.
+// pixels) repainted before it when it opens a group of a partial redraw. Unit -1 opens
+// the group of a unit no longer drawn: only the repaint of where it was.
 struct ActiveDrawStepType {
     int32_t Unit = -1;
     bool OpensGroup = false;
@@ -409,6 +413,9 @@ public:
     // ---- Drawing (UnitActiveDraw.cpp) ----
     // The frame rectangle of a unit at its position, battlefield pixels.
     ActiveRectType FrameRect(const ActiveDataType& Rec) const;
+    // Everything DrawUnits draws for a unit at its position: its frame, its group marker
+    // when group-selected and the banner of the leader it carries, battlefield pixels.
+    ActiveRectType FootprintRect(const ActiveDataType& Rec) const;
     bool IsDrawable(const ActiveDataType& Rec) const;
     // The painter's key: corpses before every living unit, then row by row.
     int64_t DrawKey(const ActiveDataType& Rec) const;

@@ -50,11 +50,34 @@ bool InView(const ActiveDataType& u, int32_t MarginX, int32_t MarginY) {
 
 // ---- The painter's order ----
 
-ActiveRectType TActive::FrameRect(const ActiveDataType& Rec) const {
-    const FrameInfo f = Photo.GetFrameInfo(UnitSet(Rec, Rec.State, Rec.Direction), Rec.Frame);
+namespace {
+
+// The rectangle of a frame drawn anchored at a battlefield point; empty for no frame.
+ActiveRectType AnchoredRect(int32_t Set, int32_t Frame, int64_t X, int64_t Y) {
+    const FrameInfo f = Photo.GetFrameInfo(Set, Frame);
     if (f.Width < 1 || f.Height < 1) return {};
-    const int64_t left = int64_t(Rec.X) + UnitDrawOffsetX - f.HotX, top = int64_t(Rec.Y) + UnitDrawOffsetY - f.HotY;
+    const int64_t left = X - f.HotX, top = Y - f.HotY;
     return {Saturate(left), Saturate(top), Saturate(left + f.Width - 1), Saturate(top + f.Height - 1)};
+}
+
+} // namespace
+
+ActiveRectType TActive::FrameRect(const ActiveDataType& Rec) const {
+    return AnchoredRect(UnitSet(Rec, Rec.State, Rec.Direction), Rec.Frame,
+                        int64_t(Rec.X) + UnitDrawOffsetX, int64_t(Rec.Y) + UnitDrawOffsetY);
+}
+
+ActiveRectType TActive::FootprintRect(const ActiveDataType& Rec) const {
+    const int64_t x = int64_t(Rec.X) + UnitDrawOffsetX, y = int64_t(Rec.Y) + UnitDrawOffsetY;
+    ActiveRectType r = FrameRect(Rec);
+    if (Rec.GroupSelected) r = Union(r, AnchoredRect(GroupMarkerSet, GroupMarkerFrame, x, y));
+    if (!Rec.IsLeader && ValidUnit(Rec.Leader)) {
+        const ActiveDataType& l = Units[size_t(Rec.Leader)];
+        const ActiveLeaderInfoType* lt = FindLeaderType(l.TypeNumber);
+        r = Union(r, AnchoredRect(lt ? lt->BannerSet : -1, l.BannerFrame, x + BannerOffsetX,
+                                  y + BannerOffsetY));
+    }
+    return r;
 }
 
 bool TActive::IsDrawable(const ActiveDataType& Rec) const {
@@ -83,18 +106,35 @@ std::vector<ActiveDrawStepType> TActive::PlanUnitDrawing(bool Full) const {
         for (int32_t i : drawable) plan.push_back({i, false, false, {}});
         return plan;
     }
-    // One group for every unit that changed: its rectangle, and the units over it. The
-    // rectangle also covers where the unit was drawn last, so a unit that moved leaves no
-    // picture of itself behind.
+    // One group for every unit that changed: its footprint, and the units over it. The
+    // rectangle also covers all that was drawn for the unit last (its banner too), so a
+    // unit that moved leaves no picture of itself behind.
+    std::vector<ActiveRectType> footprints(Units.size());
+    for (int32_t i : drawable)
+        footprints[size_t(i)] = FootprintRect(Units[size_t(i)]);
     for (int32_t i : drawable) {
         const ActiveDataType& u = Units[size_t(i)];
         if (u.Drawn) continue;
-        const ActiveRectType rect = Union(FrameRect(u), {u.ScreenLeft, u.ScreenTop, u.ScreenRight, u.ScreenBottom});
+        const ActiveRectType rect = Union(footprints[size_t(i)], u.DrawnArea);
         std::vector<int32_t> members{i};
         for (int32_t j : drawable)
-            if (j != i && Overlap(FrameRect(Units[size_t(j)]), rect)) members.push_back(j);
+            if (j != i && Overlap(footprints[size_t(j)], rect)) members.push_back(j);
         std::stable_sort(members.begin(), members.end(), byKey);
         for (size_t k = 0; k < members.size(); ++k) plan.push_back({members[k], k == 0, true, rect});
+    }
+    // A unit drawn before that is not drawn now (a leader that boarded its carrier, a
+    // unit gone into the fog or out of view): the ground again where it was, and the
+    // units over that place.
+    for (int32_t i = 0; i < GetUnitCount(); ++i) {
+        const ActiveDataType& u = Units[size_t(i)];
+        if (u.DrawnArea.Empty() || IsDrawable(u)) continue;
+        plan.push_back({-1, true, true, u.DrawnArea});
+        std::vector<int32_t> members;
+        for (int32_t j : drawable)
+            if (Overlap(footprints[size_t(j)], u.DrawnArea)) members.push_back(j);
+        std::stable_sort(members.begin(), members.end(), byKey);
+        for (int32_t j : members)
+            plan.push_back({j, false, true, u.DrawnArea});
     }
     return plan;
 }
@@ -104,14 +144,19 @@ void TActive::DrawUnits() {
     const uint8_t mode = Settings.UnitAlpha ? dmMasked : dmKeyed;
     for (const ActiveDrawStepType& step : plan) {
         const ActiveRectType clip = step.Clipped ? OnScreen(step.GroupRect) : ActiveRectType{};
-        if (step.Clipped && clip.Empty()) {
-            Units[size_t(step.Unit)].Drawn = true; // nothing of the group is on the screen
+        if (step.Clipped && clip.Empty()) { // nothing of the group is on the screen
+            if (step.Unit >= 0) {
+                ActiveDataType& u = Units[size_t(step.Unit)];
+                u.Drawn = true;
+                u.DrawnArea = FootprintRect(u);
+            }
             continue;
         }
         if (step.OpensGroup) {
             GroundRepaintRect(clip.Left, clip.Top, clip.Right, clip.Bottom);
             Map.DrawMapMarksIn(clip.Left, clip.Top, clip.Right, clip.Bottom);
         }
+        if (step.Unit < 0) continue; // only the place of a unit no longer drawn
         if (step.Clipped) Photo.SetClip(clip.Left, clip.Top, clip.Right, clip.Bottom);
 
         ActiveDataType& u = Units[size_t(step.Unit)];
@@ -122,6 +167,7 @@ void TActive::DrawUnits() {
         } else {
             u.ScreenLeft = rect.Left, u.ScreenTop = rect.Top, u.ScreenRight = rect.Right, u.ScreenBottom = rect.Bottom;
         }
+        u.DrawnArea = FootprintRect(u);
         const int32_t x = ScreenX(int64_t(u.X) + UnitDrawOffsetX), y = ScreenY(int64_t(u.Y) + UnitDrawOffsetY);
         const int32_t column = Map.PixelToColumn(u.X, u.Y), row = Map.PixelToRow(u.Y);
         // Units over a flagged terrain class (water, high grass) show every other column.
@@ -145,6 +191,9 @@ void TActive::DrawUnits() {
         Units[size_t(step.Unit)].Drawn = true;
         if (step.Clipped) Photo.ResetClip();
     }
+    // What is not drawn now leaves nothing to take away in the next frame.
+    for (ActiveDataType& u : Units)
+        if (!IsDrawable(u)) u.DrawnArea = {};
 }
 
 // ---- Labels ----

@@ -4,9 +4,6 @@
 
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
-#include "sprites/UnitPhoto.h"
-
-#include <algorithm>
 
 // ---- The map's searches ----
 
@@ -148,10 +145,5 @@ void GroundAddShopMark(int32_t ShopId, int32_t Column, int32_t Row) {
 }
 
 void GroundRepaintRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
-    // Ground.RepaintRect(Left, Top, Right, Bottom)
-    Photo.SetClip(Left, Top, Right, Bottom);
-    const auto saturate = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    Photo.DrawFrame(saturate(-int64_t(Ground.ScrollX)), saturate(-int64_t(Ground.ScrollY)), false, dmOpaque,
-                    Ground.GroundSet, 0);
-    Photo.ResetClip();
+    Ground.RepaintRect(Left, Top, Right, Bottom);
 }

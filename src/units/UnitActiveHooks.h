@@ -61,6 +61,6 @@ void PanelShowEquipment(int32_t Unit, int32_t Frame, const std::array<bool, 4>& 
 bool GroundShowAll();                                        // the show-all flag; default false
 void GroundClearShopMarks();                                 // forget the shop marks
 void GroundAddShopMark(int32_t ShopId, int32_t Column, int32_t Row);
-// The ground picture again inside a rectangle of screen pixels (a partial redraw).
-// Default: frame 0 of the ground set at the scroll position, clipped to the rectangle.
+// The ground layer again inside a rectangle of screen pixels (a partial redraw):
+// Ground.RepaintRect.
 void GroundRepaintRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);

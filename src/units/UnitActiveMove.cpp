@@ -159,8 +159,14 @@ void TActive::UpdateUnits() {
         if (Units[i].IsLeader) {
             const ActiveLeaderInfoType* t = FindLeaderType(Units[i].TypeNumber);
             ActiveDataType& l = Units[i];
+            const int32_t shown = l.BannerFrame;
             l.BannerFrame = AddSat(l.BannerFrame, 1);
             if (l.BannerFrame > Photo.GetFrameHigh(t ? t->BannerSet : -1)) l.BannerFrame = 0;
+            // The banner is part of its carrier's picture: a partial redraw of a neighbour
+            // would otherwise show the new frame beside the old one.
+            if (l.BannerFrame != shown && ValidUnit(l.Carrier) &&
+                !Units[size_t(l.Carrier)].IsLeader)
+                Units[size_t(l.Carrier)].Drawn = false;
         }
         // c. The state step.
         const StepResult result = StepUnit(unit);
@@ -182,7 +188,9 @@ TActive::StepResult TActive::StepUnit(int32_t Unit) {
     case usReady: {
         u.Frame = AddSat(u.Frame, 1);
         if (u.Frame > high) u.Frame = 0;
-        if (IsUnitEngine(Unit)) u.Drawn = false;
+        // A new frame is a new picture: left as drawn, a neighbour's partial redraw would
+        // show it torn between the old frame and the new.
+        if (IsUnitEngine(Unit) || high > 0) u.Drawn = false;
         if (u.Frame != 0) break;
         // A loop is complete: perhaps a fidget.
         const ActiveAnimationType* anim = AnimationOf(u);
@@ -197,6 +205,7 @@ TActive::StepResult TActive::StepUnit(int32_t Unit) {
     case usDone:
         u.Frame = AddSat(u.Frame, 1);
         if (u.Frame > high) u.Frame = 0;
+        if (high > 0) u.Drawn = false; // as in Ready
         break;
     case usFidget1:
     case usFidget2:
