@@ -106,13 +106,25 @@ void TActive::LoadBattleUnits(const std::string& FileName) {
         return false;
     };
 
+    // A battlefield record off the grid would be drawn and counted but stand on no hex,
+    // out of reach of every search and every attack.
+    const auto onGrid = [&](const MapUnitRecord& r, const char* section, size_t number) {
+        if (Map.IsInside(int32_t(uint32_t(r.Column) - 1u), int32_t(uint32_t(r.Row) - 1u)))
+            return true;
+        LogProblem(path + ": " + section + " record " + std::to_string(number + 1) +
+                   " lies at column " + std::to_string(r.Column) + ", row " +
+                   std::to_string(r.Row) + ", off the battlefield's grid; skipped");
+        return false;
+    };
+
     // 3., 4. The battlefield: units, then leaders; the living stand on the map.
     Units.clear();
     for (int pass = 0; pass < 2; ++pass) {
         const bool leader = pass == 1;
         const std::vector<MapUnitRecord>& records = leader ? data.Leaders : data.Units;
         for (size_t i = 0; i < records.size(); ++i) {
-            if (!known(records[i], leader, leader ? "battlefield leader" : "battlefield unit", i)) continue;
+            const char* section = leader ? "battlefield leader" : "battlefield unit";
+            if (!known(records[i], leader, section, i) || !onGrid(records[i], section, i)) continue;
             ActiveDataType u = MakeInstance(records[i], leader);
             u.Index = int32_t(Units.size());
             Units.push_back(std::move(u));

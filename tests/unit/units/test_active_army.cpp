@@ -194,6 +194,45 @@ TEST_F(Army, RecordsOfTypesOutsideTheCatalogueAreSkippedWithALogLine) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
+TEST_F(Army, BattlefieldRecordsOffTheGridAreSkippedWithALogLine) {
+    // The grid is 12 x 10; the file counts from 1, so 0 and 13 (or 11 rows) lie off it.
+    MapFileData d = MapData();
+    d.Units = {UnitRecord(1, 0, 3),
+               UnitRecord(1, 12, 10),
+               UnitRecord(1, 13, 1),
+               UnitRecord(1, 4, 11),
+               UnitRecord(1, 5, 0, 1, "corpse", 0),
+               UnitRecord(1, 1, 1),
+               UnitRecord(1, -2147483647 - 1, 2)};
+    d.Leaders = {UnitRecord(1, 0, 0), UnitRecord(1, 12, 10)};
+    d.ReserveUnits = {UnitRecord(1, 0, 0)}; // the reserve stands on no hex anyway
+    Load(d);
+
+    ASSERT_EQ(Active.Units.size(), 3u);
+    EXPECT_EQ(std::make_pair(Active.Units[0].Column, Active.Units[0].Row), std::make_pair(11, 9));
+    EXPECT_EQ(std::make_pair(Active.Units[1].Column, Active.Units[1].Row), std::make_pair(0, 0));
+    EXPECT_TRUE(Active.Units[2].IsLeader);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Active.Units[size_t(i)].Index, i);
+    EXPECT_EQ(Map.GetHexUnit(11, 9), 0);
+    EXPECT_EQ(Map.GetHexUnit(0, 0), 1);
+    EXPECT_EQ(Map.GetHexLeader(11, 9), 2);
+    EXPECT_EQ(Active.Units[0].Leader, 2); // the kept leader rides with the kept unit
+    EXPECT_EQ(Active.Units[2].Carrier, 0);
+    EXPECT_EQ(Active.Reserve.size(), 1u);
+    const std::string log = Log();
+    for (const char* line :
+         {"battlefield unit record 1 lies at column 0, row 3, off the battlefield's grid; skipped",
+          "battlefield unit record 3 lies at column 13, row 1",
+          "battlefield unit record 4 lies at column 4, row 11",
+          "battlefield unit record 5 lies at column 5, row 0",
+          "battlefield unit record 7 lies at column -2147483648, row 2",
+          "battlefield leader record 1 lies at column 0, row 0"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("battlefield unit record 2 "), std::string::npos) << log;
+    EXPECT_EQ(log.find("reserve unit record"), std::string::npos) << log;
+}
+
 TEST_F(Army, TheReserveHoldsUnitsThenLeadersOffTheMap) {
     MapFileData d = MapData();
     MapUnitRecord r1 = UnitRecord(1, 2, 2, 0, "konny");
