@@ -72,26 +72,6 @@ void ChooseFirstBattle(TGameHarness& game) {
     ClickRegion(game, 12); // "Start"
 }
 
-// The shipped map of battle 1 with an army of two units of the catalogue's first types
-// standing on it (hexes 1-based, as the file stores them).
-void PutArmy(TGameHarness& game) {
-    MapFileData map = ReadMapFile(game.ReadFile("Data/MAP/P001s.map"));
-    map.Units.clear();
-    for (int32_t type : {1, 2}) {
-        MapUnitRecord unit;
-        unit.TypeNumber = type;
-        unit.Column = 10 + type;
-        unit.Row = 12;
-        unit.Direction = 3;
-        unit.Strength = 100;
-        unit.Movement = 4;
-        unit.Sight = 5;
-        unit.Morale = 1;
-        map.Units.push_back(unit);
-    }
-    game.PutFile("Data/MAP/P001s.map", WriteMapFile(map));
-}
-
 std::string ReadLog(const TGameHarness& game) {
     const std::vector<uint8_t> bytes = game.ReadFile(ErrorLogName);
     return {bytes.begin(), bytes.end()};
@@ -101,7 +81,9 @@ std::string ReadLog(const TGameHarness& game) {
 
 TEST(BattleLoading, FromTheMainMenuToTheBattleInTheChosenSize) {
     TGameHarness game(SettingsOfSize(1024, 768));
-    PutArmy(game);
+    // The shipped battle with its own armies: every unit and leader of its map file.
+    const MapFileData map = ReadMapFile(game.ReadFile("Data/MAP/P001s.map"));
+    ASSERT_FALSE(map.Units.empty());
     ChooseFirstBattle(game);
     ASSERT_EQ(GameState, gsMenu);
     ASSERT_EQ(Menu.MenuScreen, 19);
@@ -112,9 +94,14 @@ TEST(BattleLoading, FromTheMainMenuToTheBattleInTheChosenSize) {
     EXPECT_EQ(Menu.LoadStep, int32_t(Menu.ProgressImages.size()) - 1);
     EXPECT_GT(Ground.GetDescriptionCount(), 0) << "the battle's briefing";
     EXPECT_GT(Map.GetColumns(), 0);
-    ASSERT_EQ(Active.GetUnitCount(), 2) << ReadLog(game);
-    EXPECT_EQ(Map.GetHexUnit(10, 11), 0);
-    EXPECT_EQ(Map.GetHexUnit(11, 11), 1);
+    ASSERT_EQ(Active.GetUnitCount(), int32_t(map.Units.size() + map.Leaders.size())) << ReadLog(game);
+    for (const MapUnitRecord& unit : map.Units) { // hexes 1-based in the file
+        if (unit.Strength <= 0) continue;
+        const int32_t k = Map.GetHexUnit(unit.Column - 1, unit.Row - 1);
+        ASSERT_GE(k, 0) << "no unit on " << unit.Column << "," << unit.Row;
+        EXPECT_EQ(Active.GetUnitColumn(k), unit.Column - 1);
+        EXPECT_EQ(Active.GetUnitRow(k), unit.Row - 1);
+    }
     EXPECT_FALSE(CampaignText.empty()) << "the battle's intro";
     EXPECT_EQ(game.Backend.FrameWidth, MenuDisplayWidth);
     game.Tick(2);
