@@ -21,6 +21,7 @@
 #include "data/UnitRandom.h"
 #include "data/UnitUtils.h"
 #include "media/UnitSound.h"
+#include "menu/MenuFields.h"
 #include "platform/DXDraw.h"
 #include "platform/DXTimer.h"
 #include "sprites/UnitPhoto.h"
@@ -37,6 +38,10 @@ const std::array<const char*, GalleryStatCount> GalleryStatLabels = {
 
 namespace {
 
+using MenuFields::Saturate;
+using MenuFields::Trim;
+using MenuFields::ToNumber;
+
 // Regions on each screen's own line (index 1..21); screen 5 has 17 more on three lines.
 constexpr std::array<int, MenuScreenCount + 1> ScreenRegionCounts = {
     0, 7, 8, 11, 14, 12, 13, 3, 3, 2, 5, 12, 2, 3, 2, 2, 5, 12, 2, 2, 3, 0};
@@ -50,27 +55,8 @@ bool ImmediateScreen(uint8_t Screen) {
     }
 }
 
-int32_t Saturate(int64_t Value) {
-    return int32_t(std::clamp<int64_t>(Value, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
-}
 
-std::string Trim(const std::string& Text) {
-    size_t first = 0, last = Text.size();
-    while (first < last && uint8_t(Text[first]) <= 32) ++first;
-    while (last > first && uint8_t(Text[last - 1]) <= 32) --last;
-    return Text.substr(first, last - first);
-}
 
-// A decimal integer; empty, malformed or out of range reads as 0.
-int32_t ToNumber(const std::string& Field) {
-    if (Field.empty()) return 0;
-    const char* begin = Field.data() + (Field[0] == '+' ? 1 : 0);
-    const char* end = Field.data() + Field.size();
-    int32_t value = 0;
-    auto [ptr, ec] = std::from_chars(begin, end, value);
-    return ec == std::errc() && ptr == end ? value : 0;
-}
 
 // The lines of the [MENU] section, one meaningful line at a time; once the section or
 // the file has ended every further line is empty.

@@ -18,6 +18,7 @@
 #include "data/UnitUtils.h"
 #include "media/UnitMovie.h"
 #include "media/UnitSound.h"
+#include "menu/MenuFields.h"
 #include "platform/DXDraw.h"
 #include "sprites/UnitPhoto.h"
 
@@ -30,33 +31,17 @@
 
 namespace {
 
+using MenuFields::Trim;
+using MenuFields::ToNumber;
+using MenuFields::Saturate;
+
 constexpr int32_t RowMarkFrame = 2;    // of the common set: the mark before the selected row
 constexpr int32_t RowMarkOffsetX = 14; // the mark stands this far left of the row's text
 constexpr int32_t ErrorTextY = 446;    // a loading failure's lines off the battle list
 constexpr int32_t ErrorLineSpacing = 16;
 
-std::string Trim(const std::string& Text) {
-    size_t first = 0, last = Text.size();
-    while (first < last && uint8_t(Text[first]) <= 32)
-        ++first;
-    while (last > first && uint8_t(Text[last - 1]) <= 32)
-        --last;
-    return Text.substr(first, last - first);
-}
 
-int32_t ToNumber(const std::string& Field) {
-    if (Field.empty()) return 0;
-    const char* begin = Field.data() + (Field[0] == '+' ? 1 : 0);
-    const char* end = Field.data() + Field.size();
-    int32_t value = 0;
-    auto [ptr, ec] = std::from_chars(begin, end, value);
-    return ec == std::errc() && ptr == end ? value : 0;
-}
 
-int32_t Saturate(int64_t Value) {
-    return int32_t(std::clamp<int64_t>(Value, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
-}
 
 bool EndsWithMap(const std::string& Name) {
     return Name.size() > 4 && UpperText(Name.substr(Name.size() - 4)) == ".MAP";
@@ -134,10 +119,9 @@ std::string TMenu::BattleNameOf(int32_t Number) const {
 }
 
 std::string TMenu::BattleFileName(int32_t Number) {
-    std::string digits = std::to_string(Number);
-    while (digits.size() < 3)
-        digits.insert(0, "0");
-    return "P" + digits + "s.dat";
+    const std::string digits = std::to_string(Number);
+    const std::string zeros(digits.size() < 3 ? 3 - digits.size() : 0, '0');
+    return "P" + zeros + digits + "s.dat";
 }
 
 // ---- screen 6: the battle selection ----------------------------------------------------

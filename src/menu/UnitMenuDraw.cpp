@@ -5,6 +5,7 @@
 
 #include "app/UnitGlobal.h"
 #include "data/UnitUtils.h"
+#include "menu/MenuFields.h"
 #include "platform/DXDraw.h"
 #include "sprites/UnitPhoto.h"
 
@@ -13,10 +14,7 @@
 
 namespace {
 
-int32_t Saturate(int64_t Value) {
-    return int32_t(std::clamp<int64_t>(Value, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
-}
+using MenuFields::Saturate;
 
 // The region of a pair of options (on, off) that is chosen.
 int32_t Choice(bool First, int32_t FirstRegion) { return First ? FirstRegion : FirstRegion + 1; }
