@@ -5,6 +5,7 @@
 #include "app/UnitSettings.h"
 #include "data/UnitFiles.h"
 #include "media/UnitMovie.h"
+#include "menu/UnitMenu.h"
 #include "platform/Application.h"
 
 #include <png.h>
@@ -182,6 +183,22 @@ void TGameHarness::Click(int x, int y, TMouseButton button) {
     e.Type = TPlatformEvent::Kind::MouseUp;
     Backend.Post(e);
     Application.ProcessMessages();
+}
+
+void TGameHarness::ClickMenuRegion(int32_t region) {
+    const MenuRegion& r = Menu.Region(Menu.MenuScreen, region);
+    const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+    MouseMove(x, y);
+    Click(x, y);
+    Tick();
+}
+
+bool TGameHarness::SettleMenu() {
+    for (int i = 0; i < 40; ++i) {
+        if (!Menu.FadingOut && !Menu.FadingIn) return true;
+        Tick();
+    }
+    return false;
 }
 
 uint32_t TGameHarness::ScreenPixel(int x, int y) const {

@@ -51,6 +51,11 @@ public:
     void MouseMove(int x, int y);
     void Click(int x, int y, TMouseButton button = TMouseButton::mbLeft);
     void Post(const TPlatformEvent& event);
+    // A quick click (pressed and released before the next tick) in the middle of a region
+    // of the menu screen shown, then a tick.
+    void ClickMenuRegion(int32_t region);
+    // Ticks until the menu screen has faded in; false when it does not within two seconds.
+    bool SettleMenu();
 
     // The last frame shown, 0x00RRGGBB; 0 outside it.
     uint32_t ScreenPixel(int x, int y) const;

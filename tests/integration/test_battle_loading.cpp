@@ -30,21 +30,7 @@ std::vector<uint8_t> SettingsOfSize(int32_t width, int32_t height) {
     return {bytes.begin(), bytes.end()};
 }
 
-void ClickRegion(TGameHarness& game, int32_t region) {
-    const MenuRegion& r = Menu.Region(Menu.MenuScreen, region);
-    const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
-    game.MouseMove(x, y);
-    game.Click(x, y);
-    game.Tick();
-}
 
-bool Settle(TGameHarness& game) {
-    for (int i = 0; i < 40; ++i) {
-        if (!Menu.FadingOut && !Menu.FadingIn) return true;
-        game.Tick();
-    }
-    return false;
-}
 
 // Mean brightness (0..255) of what is shown, over a grid of the given size.
 double Brightness(const TGameHarness& game, int width, int height) {
@@ -64,12 +50,12 @@ void ChooseFirstBattle(TGameHarness& game) {
     ASSERT_TRUE(game.Start());
     game.Tick(2);
     ASSERT_EQ(Menu.MenuScreen, 1);
-    ClickRegion(game, 2); // "New battle"
-    ASSERT_TRUE(Settle(game));
+    game.ClickMenuRegion(2); // "New battle"
+    ASSERT_TRUE(game.SettleMenu());
     ASSERT_EQ(Menu.MenuScreen, 6);
     ASSERT_FALSE(Menu.BattleList.empty());
     EXPECT_EQ(Menu.BattleList[0].Number, 1);
-    ClickRegion(game, 12); // "Start"
+    game.ClickMenuRegion(12); // "Start"
 }
 
 std::string ReadLog(const TGameHarness& game) {
@@ -107,7 +93,7 @@ TEST(BattleLoading, FromTheMainMenuToTheBattleInTheChosenSize) {
     game.Tick(2);
     game.SaveScreenshot("/tmp/vostrane-battle-loading.png");
 
-    ClickRegion(game, 1); // "Start": the intro, then the battle
+    game.ClickMenuRegion(1); // "Start": the intro, then the battle
     for (int i = 0; i < 200 && !BattleRunning; ++i)
         game.Tick();
     ASSERT_TRUE(BattleRunning);
@@ -145,7 +131,7 @@ TEST(BattleLoading, ABattleWithAFileMissingOrBrokenReturnsToTheListAndSaysSo) {
         else
             game.PutFile(c.file, std::vector<uint8_t>(37, 0xA5));
         ChooseFirstBattle(game);
-        ASSERT_TRUE(Settle(game));
+        ASSERT_TRUE(game.SettleMenu());
         EXPECT_EQ(GameState, gsMenu);
         EXPECT_EQ(Menu.MenuScreen, 6);
         EXPECT_FALSE(BattleRunning);
@@ -157,8 +143,8 @@ TEST(BattleLoading, ABattleWithAFileMissingOrBrokenReturnsToTheListAndSaysSo) {
         if (std::string(c.file).find("MAP") != std::string::npos && c.remove)
             game.SaveScreenshot("/tmp/vostrane-battle-missing-map.png");
         // The list still works: back leads to the main menu.
-        ClickRegion(game, 13);
-        ASSERT_TRUE(Settle(game));
+        game.ClickMenuRegion(13);
+        ASSERT_TRUE(game.SettleMenu());
         EXPECT_EQ(Menu.MenuScreen, 1);
         EXPECT_TRUE(Menu.LoadError.empty());
     }

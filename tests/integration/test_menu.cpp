@@ -48,21 +48,7 @@ std::pair<int, int> Middle(int screen, int32_t region) {
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
 }
 
-void ClickRegion(TGameHarness& game, int32_t region) {
-    auto [x, y] = Middle(Menu.MenuScreen, region);
-    game.MouseMove(x, y);
-    game.Click(x, y); // pressed and released before the next tick, as a quick click is
-    game.Tick();
-}
 
-// Ticks until the screen has faded in; false when it does not within two seconds.
-bool Settle(TGameHarness& game) {
-    for (int i = 0; i < 40; ++i) {
-        if (!Menu.FadingOut && !Menu.FadingIn) return true;
-        game.Tick();
-    }
-    return false;
-}
 
 } // namespace
 
@@ -133,8 +119,8 @@ TEST(Menu, GalleryFadesOutTheMainMenuAndFadesInTheGallery) {
     game.SaveScreenshot("/tmp/vostrane-menu-gallery.png");
 
     // Its back button returns to the main menu.
-    ClickRegion(game, 3);
-    ASSERT_TRUE(Settle(game));
+    game.ClickMenuRegion(3);
+    ASSERT_TRUE(game.SettleMenu());
     EXPECT_EQ(Menu.MenuScreen, 1);
 }
 
@@ -143,14 +129,14 @@ TEST(Menu, QuitThenAKeyEndsTheGameWithTheSettingsWritten) {
     ASSERT_TRUE(game.Start());
     game.Tick(2);
     // Main menu -> game menu -> graphics options: 1024x768 and 16 bits.
-    ClickRegion(game, 5);
-    ASSERT_TRUE(Settle(game));
+    game.ClickMenuRegion(5);
+    ASSERT_TRUE(game.SettleMenu());
     ASSERT_EQ(Menu.MenuScreen, 3);
-    ClickRegion(game, 2);
-    ASSERT_TRUE(Settle(game));
+    game.ClickMenuRegion(2);
+    ASSERT_TRUE(game.SettleMenu());
     ASSERT_EQ(Menu.MenuScreen, 4);
-    ClickRegion(game, 3);
-    ClickRegion(game, 9);
+    game.ClickMenuRegion(3);
+    game.ClickMenuRegion(9);
     EXPECT_EQ(Settings.Width, 1024);
     EXPECT_EQ(DXDraw->Width(), MenuDisplayWidth) << "the menu stays at 640x480";
     EXPECT_EQ(DXDraw->Surface().BitCount(), 16);
@@ -158,11 +144,11 @@ TEST(Menu, QuitThenAKeyEndsTheGameWithTheSettingsWritten) {
     EXPECT_GT(Brightness(game), 40.0) << "the screen is drawn again after the depth changed";
     game.SaveScreenshot("/tmp/vostrane-menu-graphics.png");
     // Back to the main menu and out.
-    ClickRegion(game, 14);
-    ASSERT_TRUE(Settle(game));
+    game.ClickMenuRegion(14);
+    ASSERT_TRUE(game.SettleMenu());
     ASSERT_EQ(Menu.MenuScreen, 1);
-    ClickRegion(game, 7);
-    ASSERT_TRUE(Settle(game));
+    game.ClickMenuRegion(7);
+    ASSERT_TRUE(game.SettleMenu());
     ASSERT_EQ(Menu.MenuScreen, 21);
     game.Tick(2);
     game.SaveScreenshot("/tmp/vostrane-menu-quit.png");
@@ -199,7 +185,7 @@ TEST(Menu, EscInABattleOpensTheGameMenuAndBackResumesIt) {
     EXPECT_GT(Brightness(game), 40.0);
     EXPECT_EQ(Menu.BackScreens[3], 3) << "not remembered";
     game.SaveScreenshot("/tmp/vostrane-menu-ingame.png");
-    ClickRegion(game, 11);
+    game.ClickMenuRegion(11);
     EXPECT_EQ(GameState, gsBattle);
     EXPECT_EQ(DXDraw->Width(), Settings.Width);
     EXPECT_EQ(DXDraw->Height(), Settings.Height);
