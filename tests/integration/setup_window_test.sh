@@ -22,17 +22,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 minimum=1800000080020000e0010000000000000001010044ac00001000000001000101000000006400000064000000
 
 # A display of its own, with a window manager, and a coloured desktop.
-exec 3<> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
-display=":$(head -n1 "$work/displayfd")"
-[ "$display" != ":" ] || fail "Xvfb did not start"
-export DISPLAY=$display
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 1
-xsetroot -solid '#3060a0'
+source "$(dirname "$0")/x_display.sh"
 
 # Leak reports are off for these runs only: the toolkit and its system libraries keep
 # allocations to the end by design (the save itself is leak-checked by the unit tests);

@@ -24,17 +24,7 @@ for entry in "$(dirname "$program")"/*; do
 done
 
 # The display, with a window manager and a coloured desktop to tell the game apart.
-exec 3<> "$work/displayfd" || true
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
-display=":$(head -n1 "$work/displayfd")"
-[ "$display" != ":" ] || fail "Xvfb did not start"
-export DISPLAY=$display
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 1
-xsetroot -solid '#3060a0'
+source "$(dirname "${BASH_SOURCE[0]}")/x_display.sh"
 
 # Leak reports are off for the real program only: the system's display and message-bus
 # libraries keep allocations to the end by design (the game's own code is leak-checked
