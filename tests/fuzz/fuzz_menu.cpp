@@ -58,6 +58,8 @@ struct TWorld {
         LogFile = ExeFolder + ErrorLogName;
         CreateEmptyFile(LogFile);
         WriteDataFile(DatFolder + "Memory.dat", {"[MEMORY]", "0,3", "[END]"});
+        // The battle list read at the end of every load (its absence would stop the load).
+        WriteDataFile(DatFolder + "Battle.dat", {"! the battles", "1, The Ford", "2, The Ridge"});
         WriteFileBytes(ExeFolder + AlphaFileName, std::vector<uint8_t>(AlphaTableSize));
         WriteFileBytes(ExeFolder + AnimationFileName, EncodeAnimationCatalogue({}));
         auto write = [](const std::string& name, const std::vector<TSequenceFrame>& frames) {
