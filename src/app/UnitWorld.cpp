@@ -40,8 +40,18 @@ void TWorld::Frame(bool Restore) {
     Active.DrawUnitLabels();
     Photo.SetRecordMode(rmDrawOnly);      // the panel
     Photo.SetRecordMode(rmSaveAndRecord); // the panel's top layer
-    // When the map view redrew the whole battlefield, everything is presented.
-    if (FullRedraw)
+    // When the map view redrew the whole battlefield, everything is presented; and once
+    // more on the other display surface.
+    const TDirectDrawSurface* target = &DXDraw->Surface();
+    const bool whole = FullRedraw;
+    const bool again = PresentAllAgain && target != FullSurface;
+    if (whole) {
+        FullSurface = target;
+        PresentAllAgain = true;
+    } else if (again) {
+        PresentAllAgain = false;
+    }
+    if (whole || again)
         Photo.PresentAll();
     else
         Photo.PresentDirty();

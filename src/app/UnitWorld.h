@@ -5,6 +5,8 @@
 
 #include <string>
 
+class TDirectDrawSurface;
+
 class TWorld {
 public:
     void LogicTick();
@@ -26,6 +28,12 @@ public:
     // battle view), the map's sound start, visibility, BattleRunning, the view centred on
     // the local side, and the display in the battle's size.
     void BeginBattle();
+
+    // A frame presented whole reached only one of the two display surfaces the flip
+    // alternates between; the first frame drawn on the other one is presented whole too,
+    // or that surface would go on showing the picture of two frames before.
+    bool PresentAllAgain = false;
+    const TDirectDrawSurface* FullSurface = nullptr;
 };
 
 extern TWorld World;

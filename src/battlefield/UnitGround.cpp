@@ -238,11 +238,26 @@ void TGround::LoadGroundViews(const std::string& FileName) {
 
 void TGround::DrawGround() {
     RedrawnThisFrame = Redraw;
+    AnimatedRects.clear();
     if (Redraw)
         Photo.DrawFrame(Saturate(-int64_t(ScrollX)), Saturate(-int64_t(ScrollY)), false, dmOpaque,
                         GroundSet, 0);
     Map.DrawTargets();
 
+    // The whole tiles that hold a texture, on the battlefield; the markings over the
+    // texture are drawn again in them.
+    const auto tiles = [](const GroundBackType& b) {
+        return GroundRectType{
+            Saturate(int64_t(b.Left / TileWidth) * TileWidth),
+            Saturate(int64_t(b.Top / TileHeight) * TileHeight),
+            Saturate(int64_t(b.Right() / TileWidth) * TileWidth + TileWidth - 1),
+            Saturate(int64_t(b.Bottom / TileHeight) * TileHeight + TileHeight - 1)};
+    };
+    const auto marksIn = [this](const GroundRectType& r) {
+        Map.DrawMapMarksIn(Saturate(int64_t(r.Left) - ScrollX), Saturate(int64_t(r.Top) - ScrollY),
+                           Saturate(int64_t(r.Right) - ScrollX),
+                           Saturate(int64_t(r.Bottom) - ScrollY));
+    };
     const uint8_t previousMode = Photo.GetRecordMode();
     Photo.SetRecordMode(rmRecordOnly);
     for (const GroundBackType& b : BackItems) {
@@ -251,24 +266,32 @@ void TGround::DrawGround() {
         if (b.Kind == bkAnimated) {
             if (Details()) Photo.DrawFrame(x, y, true, dmOpaque, b.Set, b.Frame);
         } else if (b.Kind == bkMaskedTexture || b.Kind == bkOpaqueTexture) {
-            if (Details() || Redraw) {
+            if (Redraw) {
                 Photo.SetFrameWrap(b.Set, 0, b.WrapX, b.WrapY);
                 Photo.DrawFrame(x, y, false, b.Kind == bkMaskedTexture ? dmMasked : dmOpaque, b.Set,
                                 0);
+            } else if (Details()) {
+                // A masked texture blended over its own last frame would build up; its tiles
+                // get the picture, the pieces and this texture at its new offsets instead,
+                // then their markings. One texture after the other, so where two share
+                // tiles nothing is blended twice.
+                const GroundRectType r = tiles(b);
+                const int64_t left = int64_t(r.Left) - ScrollX, top = int64_t(r.Top) - ScrollY;
+                const int64_t right = int64_t(r.Right) - ScrollX,
+                              bottom = int64_t(r.Bottom) - ScrollY;
+                if (right < 0 || bottom < 0 || left >= Photo.ScreenWidth ||
+                    top >= Photo.ScreenHeight)
+                    continue; // none of it on the screen
+                RepaintRect(Saturate(left), Saturate(top), Saturate(right), Saturate(bottom));
+                marksIn(r);
+                AnimatedRects.push_back(r);
             }
         }
     }
-    // The markings over the textures, which were just drawn over them: the rectangle of
-    // whole tiles that holds each texture.
-    if (Details())
-        for (const GroundBackType& b : BackItems) {
-            if (b.Kind != bkMaskedTexture && b.Kind != bkOpaqueTexture) continue;
-            Map.DrawMapMarksIn(
-                Saturate(int64_t(b.Left / TileWidth) * TileWidth - ScrollX),
-                Saturate(int64_t(b.Top / TileHeight) * TileHeight - ScrollY),
-                Saturate(int64_t(b.Right() / TileWidth) * TileWidth + TileWidth - 1 - ScrollX),
-                Saturate(int64_t(b.Bottom / TileHeight) * TileHeight + TileHeight - 1 - ScrollY));
-        }
+    // Over the full picture the markings of the textures' tiles come after all of them.
+    if (Redraw && Details())
+        for (const GroundBackType& b : BackItems)
+            if (b.Kind == bkMaskedTexture || b.Kind == bkOpaqueTexture) marksIn(tiles(b));
     Photo.SetRecordMode(previousMode);
 
     if (Redraw) {

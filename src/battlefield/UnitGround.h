@@ -48,6 +48,12 @@ struct GroundSmokeType {
     int32_t Countdown = 0, Period = 0; // step ticks
 };
 
+// A rectangle of battlefield pixels, edges included.
+struct GroundRectType {
+    int32_t Left = 0, Top = 0, Right = -1, Bottom = -1;
+    bool operator==(const GroundRectType&) const = default;
+};
+
 struct GroundViewType {
     int32_t Side = 0;
     int32_t Column = 0, Row = 0; // 0-based
@@ -64,7 +70,10 @@ public:
     // the views it had.
     void LoadGroundViews(const std::string& FileName);
 
-    // The ground layer of a battle frame (record mode 0 when called).
+    // The ground layer of a battle frame (record mode 0 when called). When the picture is
+    // not drawn in full, each moving texture has its whole tiles repainted (RepaintRect)
+    // before it is blended again, so its blend never builds up over the last frame's, and
+    // those tiles are kept in AnimatedRects for the unit layer to draw its units again.
     void DrawGround();
     // The ground layer again inside a rectangle of screen pixels, under the units of a
     // partial redraw: the picture, the animated pieces (with Details) and the textures at
@@ -105,6 +114,9 @@ public:
     std::vector<GroundSmokeType> SmokeSources;
     std::vector<std::pair<int32_t, int32_t>> BirdPoints;
     int32_t BirdA = 0, BirdB = 0;
+    // The battlefield rectangles DrawGround painted again this frame without drawing the
+    // whole picture: what stood there (units) must be drawn over them again.
+    std::vector<GroundRectType> AnimatedRects;
 
 private:
     // The largest scroll that keeps the screen on a ground of that many pixels (negative

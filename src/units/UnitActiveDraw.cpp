@@ -106,12 +106,24 @@ std::vector<ActiveDrawStepType> TActive::PlanUnitDrawing(bool Full) const {
         for (int32_t i : drawable) plan.push_back({i, false, false, {}});
         return plan;
     }
-    // One group for every unit that changed: its footprint, and the units over it. The
-    // rectangle also covers all that was drawn for the unit last (its banner too), so a
-    // unit that moved leaves no picture of itself behind.
     std::vector<ActiveRectType> footprints(Units.size());
     for (int32_t i : drawable)
         footprints[size_t(i)] = FootprintRect(Units[size_t(i)]);
+    // First the tiles the ground painted again under its moving textures: every unit over
+    // them, drawn in there once more (the ground has already been repainted there, so
+    // the groups that follow see them as any other ground).
+    for (const GroundRectType& g : Ground.AnimatedRects) {
+        const ActiveRectType rect{g.Left, g.Top, g.Right, g.Bottom};
+        std::vector<int32_t> members;
+        for (int32_t j : drawable)
+            if (Overlap(footprints[size_t(j)], rect)) members.push_back(j);
+        std::stable_sort(members.begin(), members.end(), byKey);
+        for (int32_t j : members)
+            plan.push_back({j, false, true, rect});
+    }
+    // One group for every unit that changed: its footprint, and the units over it. The
+    // rectangle also covers all that was drawn for the unit last (its banner too), so a
+    // unit that moved leaves no picture of itself behind.
     for (int32_t i : drawable) {
         const ActiveDataType& u = Units[size_t(i)];
         if (u.Drawn) continue;

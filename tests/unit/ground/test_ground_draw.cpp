@@ -73,6 +73,23 @@ protected:
         std::vector<uint8_t> want = Photo.BackBuffer;
         const long sx = Ground.ScrollX, sy = Ground.ScrollY;
         if (redraw) ReferenceFrame(want, GroundPicture, -sx, -sy, 0, 0);
+        // Without the full picture the moving textures' whole tiles get the picture again
+        // first (river: tiles 128..255 x 288..383, lake: 640..767 x 480..575).
+        if (!redraw && details) {
+            const std::vector<uint8_t> ground = [&] {
+                std::vector<uint8_t> g = want;
+                ReferenceFrame(g, GroundPicture, -sx, -sy, 0, 0);
+                return g;
+            }();
+            for (auto [l, t, r, b] :
+                 {std::array<long, 4>{128, 288, 255, 383}, {640, 480, 767, 575}})
+                for (long y = std::max(t - sy, 0L);
+                     y <= std::min(b - sy, long(Photo.ScreenHeight) - 1); ++y)
+                    for (long x = std::max(l - sx, 0L);
+                         x <= std::min(r - sx, long(Photo.ScreenWidth) - 1); ++x)
+                        std::memcpy(&want[size_t(y) * PhotoBufferPitch + size_t(x) * 3],
+                                    &ground[size_t(y) * PhotoBufferPitch + size_t(x) * 3], 3);
+        }
         const GroundBackType& mill = Ground.BackItems[0];
         if (details)
             ReferenceFill(want, mill.Left - sx - 4, mill.Top - sy - 4, 8, 8, TColour{4, 5, 6},
@@ -106,8 +123,10 @@ TEST_F(GroundDraw, TheLayerAgainstAReferenceForEveryCombination) {
             EXPECT_EQ(Ground.RedrawnThisFrame, redraw);
             EXPECT_FALSE(Ground.Redraw);
             EXPECT_EQ(Photo.GetRecordMode(), rmDrawOnly) << "the record mode comes back";
-            // The pieces are recorded (so that they are presented), the picture is not.
-            const size_t pieces = (details ? 1u : 0u) + (details || redraw ? 2u : 0u);
+            // The pieces are recorded (so that they are presented), the full picture is
+            // not; the textures' repainted tiles are.
+            const size_t pieces = (details ? 1u : 0u) + (details || redraw ? 2u : 0u) +
+                                  (details && !redraw ? 2u : 0u);
             EXPECT_EQ(Photo.Records.size(), pieces);
             for (const SavedRect& r : Photo.Records) EXPECT_EQ(r.Pixels, nullptr);
         }
@@ -162,6 +181,36 @@ TEST_F(GroundDraw, TheWrapOffsetsGoToTheTexturesFrames) {
     EXPECT_EQ(lake.WrapY, 7);
 }
 
+TEST_F(GroundDraw, AHalfMaskedTextureIsBlendedOverThePictureNotOverItsLastFrame) {
+    std::mt19937 rng(4);
+    TSequenceFrame ripple = RandomPicture(rng, 90, 50, true);
+    std::fill(ripple.Mask.begin(), ripple.Mask.end(), uint8_t(128));
+    Folder.WriteSequence("Ripple", {ripple});
+    WriteText(DatFolder + "H.dat",
+              {"[GROUND]", "Meadow,1,,Title", "[BACK]", "Ripple,1,140,100,229,149,2,1", "[END]"});
+    Ground.LoadGroundText("H.dat");
+    ASSERT_EQ(Ground.BackItems.size(), 1u);
+    Settings.Details = 1;
+    Ground.SetScroll(0, 0);
+    Ground.SetGroundRedraw(true);
+    Ground.DrawGround();
+    EXPECT_TRUE(Ground.AnimatedRects.empty()) << "the full picture needs no second pass";
+    for (int frame = 1; frame <= 4; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        Ground.BackItems[0].WrapX -= 2;
+        Ground.BackItems[0].WrapY -= 1;
+        const std::vector<uint8_t> last = Photo.BackBuffer;
+        Ground.SetGroundRedraw(true);
+        Ground.DrawGround();
+        const std::vector<uint8_t> fromScratch = Photo.BackBuffer;
+        Photo.BackBuffer = last;
+        Ground.DrawGround();
+        EXPECT_EQ(FirstDifference(fromScratch), "");
+        // Its whole tiles, on the battlefield, for the units over them.
+        EXPECT_EQ(Ground.AnimatedRects, (std::vector<GroundRectType>{{128, 96, 255, 191}}));
+    }
+}
+
 // ---- The world's frame and tick ----
 
 class WorldFrame : public GroundDraw {
@@ -211,6 +260,24 @@ TEST_F(WorldFrame, AFullMapLayerPresentsTheWholeBackBuffer) {
     World.Frame(false);
     EXPECT_FALSE(FullRedraw);
     EXPECT_FALSE(Shown(10, 10));
+}
+
+TEST_F(WorldFrame, AWholePictureIsPresentedOnceMoreOnTheOtherSurface) {
+    MakeGrid(Map, 30, 30);
+    Settings.Details = 0;
+    Map.SetRedrawMap(true);
+    Ground.SetGroundRedraw(true);
+    World.Frame(false);
+    Display.Draw.Flip();
+    FillSurface(0xEE); // the other surface, with the picture of two frames before
+    World.Frame(false);
+    EXPECT_FALSE(FullRedraw);
+    EXPECT_TRUE(Shown(10, 10));
+    EXPECT_TRUE(Shown(799, 599));
+    Display.Draw.Flip();
+    FillSurface(0xEE);
+    World.Frame(false);
+    EXPECT_FALSE(Shown(10, 10)) << "both surfaces have it: only once more";
 }
 
 TEST_F(WorldFrame, TheTickScrollsBeforeTheMapMarksTheDeploymentZone) {

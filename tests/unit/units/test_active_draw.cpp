@@ -223,6 +223,26 @@ TEST_F(Draw, APartialRedrawRepaintsTheGroupsOfTheUnitsThatChanged) {
     EXPECT_TRUE(Active.PlanUnitDrawing(false).empty());
 }
 
+TEST_F(Draw, TheUnitsOverTheGroundsRepaintedTilesAreDrawnThereAgain) {
+    const int32_t a = UnitAt(1, 200, 200), b = UnitAt(2, 215, 210), c = UnitAt(4, 500, 100);
+    Ground.RedrawnThisFrame = true;
+    Active.DrawUnits();
+    // The ground painted a moving texture's tiles again, over a and b; nothing changed.
+    Ground.RepaintRect(192, 192, 255, 239);
+    Ground.AnimatedRects = {{192, 192, 255, 239}};
+    Ground.RedrawnThisFrame = false;
+    const std::vector<ActiveDrawStepType> plan = Active.PlanUnitDrawing(false);
+    ASSERT_EQ(plan.size(), 2u);
+    for (size_t k = 0; k < plan.size(); ++k) {
+        EXPECT_EQ(plan[k].Unit, KeyOrder({a, b})[k]);
+        EXPECT_FALSE(plan[k].OpensGroup) << "the ground is repainted there already";
+        EXPECT_TRUE(plan[k].Clipped);
+        EXPECT_EQ(plan[k].GroupRect, (ActiveRectType{192, 192, 255, 239}));
+    }
+    Active.DrawUnits();
+    EXPECT_EQ(FirstDifference(Reference(KeyOrder({a, b, c}))), "");
+}
+
 TEST_F(Draw, ANeighbourOverTheGroupIsDrawnOnlyInsideItsRectangle) {
     // back overlaps front; z stands in front of back but away from front.
     const int32_t back = UnitAt(1, 300, 200), front = UnitAt(2, 310, 205), z = UnitAt(4, 280, 225);
