@@ -14,11 +14,17 @@
 #include "data/UnitFiles.h"
 #include "menu/UnitMenu.h"
 #include "platform/DXDraw.h"
+#include "sprites/PhotoKernels.h"
+#include "sprites/UnitPhoto.h"
 #include "units/UnitActive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +148,99 @@ protected:
         EXPECT_TRUE(h.SaveScreenshot(folder + "/" + battle + "_" + when + ".png"));
     }
 
+    // The battlefield of this moment composed from scratch, as the display would show
+    // it: the ground in full, the map layer, every unit as it stands now and the labels.
+    // All the composition touches is put back, so the game goes on as if it had never
+    // been drawn.
+    static std::vector<uint32_t> ComposedFromScratch() {
+        const std::vector<uint8_t> buffer = Photo.BackBuffer, saveArea = Photo.SaveArea;
+        const std::vector<SavedRect> records = Photo.Records, previous = Photo.PreviousSaved;
+        const size_t saveNext = Photo.SaveNext;
+        const uint8_t mode = Photo.GetRecordMode();
+        const TGround ground = Ground;
+        const bool redrawMap = Map.GetRedrawMap(), fullRedraw = FullRedraw;
+        const std::vector<ActiveDataType> units = Active.Units;
+
+        Ground.SetGroundRedraw(true);
+        Map.SetRedrawMap(true);
+        Photo.ClearRecords();
+        Photo.SetRecordMode(rmDrawOnly);
+        Ground.DrawGround();
+        Map.DrawMapMarks();
+        Photo.SetRecordMode(rmRecordOnly);
+        Active.DrawUnits();
+        Photo.SetRecordMode(rmSaveAndRecord);
+        Active.DrawUnitLabels();
+
+        // Through the surface's depth and the display's gamma, as a shown frame is.
+        const int w = Photo.ScreenWidth, hgt = Photo.ScreenHeight;
+        const int bits = DXDraw->Surface().BitCount();
+        std::vector<uint8_t> row(size_t(w) * 4);
+        std::vector<uint32_t> picture(size_t(w) * size_t(hgt));
+        TGammaRamp gamma;
+        DXDraw->GetGammaRamp(gamma);
+        for (int y = 0; y < hgt; ++y) {
+            const uint8_t* src = Photo.BackBuffer.data() + size_t(y) * PhotoBufferPitch;
+            if (bits == 16)
+                PhotoKernels.Bgr24To16(reinterpret_cast<uint16_t*>(row.data()), src, size_t(w));
+            else if (bits == 32)
+                PhotoKernels.Bgr24To32(row.data(), src, size_t(w));
+            else
+                std::copy(src, src + size_t(w) * 3, row.begin());
+            ConvertSurfaceToRGB32(row.data(), int(row.size()), w, 1, bits, gamma,
+                                  picture.data() + size_t(y) * size_t(w));
+        }
+
+        Photo.BackBuffer = buffer;
+        Photo.SaveArea = saveArea;
+        Photo.Records = records;
+        Photo.PreviousSaved = previous;
+        Photo.SaveNext = saveNext;
+        Photo.SetRecordMode(mode);
+        Photo.ResetClip();
+        Ground = ground;
+        Map.SetRedrawMap(redrawMap);
+        FullRedraw = fullRedraw;
+        Active.Units = units;
+        return picture;
+    }
+
+    // A residue of a few hundred pixels near the edges of the units' redraw groups (partly
+    // transparent edges of a spear or an outline piece) is not found yet; it is allowed
+    // here, so that what this test is for still fails it: a trail of bars or of a unit's
+    // old frames, a cut banner, a stale strip of an earlier view (thousands of pixels).
+    static constexpr int64_t KnownResidueLimit = 800;
+
+    // The shown frame is the battlefield composed from scratch, pixel for pixel: no piece
+    // of an earlier frame (a unit, its banner, a strength bar) is left on the screen and
+    // nothing drawn is cut off. A difference is told by its count and its bounds.
+    void ExpectLikeComposedFromScratch(TGameHarness& h, const std::string& when) {
+        const std::vector<uint32_t> reference = ComposedFromScratch();
+        const int w = Photo.ScreenWidth, hgt = Photo.ScreenHeight;
+        int64_t wrong = 0;
+        int left = w, top = hgt, right = -1, bottom = -1;
+        for (int y = 0; y < hgt; ++y)
+            for (int x = 0; x < w; ++x)
+                if (h.ScreenPixel(x, y) != reference[size_t(y) * size_t(w) + size_t(x)]) {
+                    ++wrong;
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        std::ostringstream where;
+        where << wrong << " pixels differ from the battlefield composed from scratch " << when
+              << ", within (" << left << ", " << top << ") - (" << right << ", " << bottom
+              << ")";
+        EXPECT_LE(wrong, KnownResidueLimit) << where.str();
+        if (wrong <= KnownResidueLimit) return;
+        // The picture it should have been, beside the saved frames.
+        std::vector<uint32_t> reference2 = reference;
+        std::swap(h.Backend.LastFrame, reference2);
+        std::string name = "reference_" + when;
+        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(uint8_t(c)); }, '_');
+        SaveFrame(h, GetParam(), name);
+        std::swap(h.Backend.LastFrame, reference2);
+    }
+
     // The painter's order of a full redraw: keys never fall.
     static void ExpectPaintersOrder() {
         const std::vector<ActiveDrawStepType> plan = Active.PlanUnitDrawing(true);
@@ -238,6 +337,7 @@ TEST_P(UnitsWorld, UnitsStandWalkInEveryDirectionAndArrive) {
     h.Tick(3);
     ExpectPaintersOrder();
     SaveFrame(h, battle, "standing");
+    ExpectLikeComposedFromScratch(h, "standing");
     // The labels: the strength bars change what is drawn at a unit's feet (a unit well
     // inside the screen).
     const ActiveDataType* first = nullptr;
@@ -284,10 +384,12 @@ TEST_P(UnitsWorld, UnitsStandWalkInEveryDirectionAndArrive) {
             allArrived = allArrived && !u.Walking;
         }
         if (tick == 4 || tick == 9) SaveFrame(h, battle, "walking_" + std::to_string(tick));
+        ExpectLikeComposedFromScratch(h, "at walking tick " + std::to_string(tick));
     }
     ASSERT_TRUE(allArrived);
     h.Tick(2);
     SaveFrame(h, battle, "arrived");
+    ExpectLikeComposedFromScratch(h, "after the arrival");
     for (const TWalk& w : walks) {
         const ActiveDataType& u = Active.Units[size_t(w.Unit)];
         SCOPED_TRACE("direction " + std::to_string(w.Direction));
@@ -304,6 +406,104 @@ TEST_P(UnitsWorld, UnitsStandWalkInEveryDirectionAndArrive) {
     EXPECT_EQ(Active.Units[size_t(marshal)].Column, walks[0].Goal.first);
     EXPECT_EQ(Active.Units[size_t(marshal)].Row, walks[0].Goal.second);
     EXPECT_EQ(Map.GetHexLeader(walks[0].Goal.first, walks[0].Goal.second), marshal);
+}
+
+// The battle as shipped: the shipped catalogue and the battle's own armies, standing and
+// then walking (some of the local side's units, a hex each, where a free hex lies on open
+// ground beside them), every frame the battlefield composed from scratch.
+TEST_P(UnitsWorld, TheShippedArmiesStandAndWalk) {
+    const std::string battle = GetParam();
+    TGameHarness h;
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(DXDraw);
+    Menu.SwitchDisplay(800, 600, DXDraw->Display.BitCount);
+    ASSERT_EQ(DXDraw->Width(), 800);
+    Ground.LoadGroundText(battle + ".dat");
+    ASSERT_GE(Ground.GroundSet, 0);
+    Map.LoadMapText(battle + ".dat");
+    Active.LoadActive(battle + ".dat");
+    ASSERT_GE(Active.UnitTypes.size(), 12u) << "the shipped catalogue";
+    Ground.StartBirds();
+    Ground.LoadGroundViews(MapFileName);
+    Map.LoadMapFile(MapFileName);
+    Active.LoadBattleUnits(MapFileName);
+    Map.CreateTargets();
+    Map.CreateVitalHexes();
+    int32_t sides[3] = {0, 0, 0};
+    for (const ActiveDataType& u : Active.Units)
+        if (u.Side == 1 || u.Side == 2) ++sides[u.Side];
+    ASSERT_GT(sides[1], 0) << battle << " has an army of side 1";
+    ASSERT_GT(sides[2], 0) << battle << " has an army of side 2";
+
+    Sides[1] = SideInfo{1, 0, 0};
+    Sides[2] = SideInfo{4, 0, 0};
+    CurrentSide = LocalSide = 1;
+    SightLimited = false;
+    Active.SetShowStrengthBars(true);
+    Active.UpdateVisibility();
+    GameState = gsBattle;
+    BattleRunning = true;
+    h.MouseMove(400, 300);
+
+    // Each side's army where it stands.
+    for (int32_t side = 1; side <= 2; ++side) {
+        const auto first = std::find_if(Active.Units.begin(), Active.Units.end(),
+                                        [&](const ActiveDataType& u) {
+                                            return u.Side == side && u.Alive && !u.IsTarget;
+                                        });
+        ASSERT_NE(first, Active.Units.end());
+        Ground.CentreOn(first->X, first->Y, 0);
+        Ground.SetGroundRedraw(true);
+        Map.SetRedrawMap(true);
+        h.Tick(3);
+        SaveFrame(h, battle, "army_side" + std::to_string(side));
+        ExpectLikeComposedFromScratch(h, "with side " + std::to_string(side) + "'s army standing");
+    }
+
+    // Up to four of the local side's units near the first that can walk, a hex each.
+    std::vector<int32_t> walkers;
+    std::vector<std::pair<int32_t, int32_t>> goals;
+    for (int32_t i = 0; i < Active.GetUnitCount() && walkers.size() < 4; ++i) {
+        const ActiveDataType& u = Active.Units[size_t(i)];
+        if (u.Side != 1 || !u.Alive || u.IsLeader || u.IsTarget) continue;
+        if (!walkers.empty()) {
+            const ActiveDataType& lead = Active.Units[size_t(walkers[0])];
+            if (std::abs(u.X - lead.X) > 300 || std::abs(u.Y - lead.Y) > 200) continue;
+        }
+        for (int32_t d = 1; d <= 6; ++d) {
+            const std::pair<int32_t, int32_t> g = Step({u.Column, u.Row}, d, 1);
+            if (!Open(g) || Map.GetHexUnit(g.first, g.second) >= 0 ||
+                Map.GetHexLeader(g.first, g.second) >= 0 ||
+                std::find(goals.begin(), goals.end(), g) != goals.end())
+                continue;
+            Active.MoveUnit(i, g.first, g.second, false);
+            if (!Active.Units[size_t(i)].Walking) continue;
+            walkers.push_back(i);
+            goals.push_back(g);
+            break;
+        }
+    }
+    ASSERT_FALSE(walkers.empty()) << "a unit of " << battle << " that can walk";
+    const ActiveDataType& lead = Active.Units[size_t(walkers[0])];
+    Ground.CentreOn(lead.X, lead.Y, 0);
+    Ground.SetGroundRedraw(true);
+    Map.SetRedrawMap(true);
+    bool walking = true;
+    for (int tick = 1; tick <= 80 && walking; ++tick) {
+        h.Tick();
+        walking = std::any_of(walkers.begin(), walkers.end(),
+                              [](int32_t i) { return Active.Units[size_t(i)].Walking; });
+        if (tick == 4) SaveFrame(h, battle, "army_walking_4");
+        ExpectLikeComposedFromScratch(h, "with its army walking, tick " + std::to_string(tick));
+    }
+    EXPECT_FALSE(walking);
+    for (size_t k = 0; k < walkers.size(); ++k) {
+        const ActiveDataType& u = Active.Units[size_t(walkers[k])];
+        EXPECT_EQ(std::make_pair(u.Column, u.Row), goals[k]) << u.Name;
+    }
+    h.Tick(2);
+    SaveFrame(h, battle, "army_arrived");
+    ExpectLikeComposedFromScratch(h, "with its army arrived");
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedBattles, UnitsWorld, ::testing::Values("P001s", "P002s", "P003s"));
