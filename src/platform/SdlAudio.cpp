@@ -189,17 +189,17 @@ std::unique_ptr<TSoundVoice> TSdlAudio::CreateVoice(std::span<const uint8_t> ima
     if (image.size() > size_t(INT_MAX) || wave.Format.BlockAlign == 0) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(image.data(), int(image.size()));
     if (!rw) return nullptr;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) return nullptr;
+    if (!SDL_LoadWAV_RW(rw, 1, &format, &buffer, &length)) return nullptr;
 
     // SDL_AudioCVT rather than an audio stream: in one go, a stream loses the resampler's
     // last frames on flush, and the positions shown to the game depend on the exact length.
     std::vector<int16_t> samples;
     bool ok = false;
     SDL_AudioCVT cvt;
-    int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
+    int built = SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS,
                                   DeviceChannels, DeviceRate);
     uint64_t room = uint64_t(length) * uint64_t(std::max(cvt.len_mult, 1));
     if (built >= 0 && room <= uint64_t(INT_MAX)) {

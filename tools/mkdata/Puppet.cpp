@@ -186,10 +186,10 @@ public:
         return std::pow(l, 10);
     }
 
-    TColour Lit(const TShape& s, const TColour& c, double brightness, double spec) const {
+    TColour Lit(const TShape& s, const TColour& c, double brightness, double specular) const {
         if (!s.Lit) return c;
         TColour r = Shade(c, brightness);
-        return Mix(r, {1, 1, 0.95}, Clamp01(s.Gloss * spec));
+        return Mix(r, {1, 1, 0.95}, Clamp01(s.Gloss * specular));
     }
 
     void Edge(cairo_t* cr, const TShape& s, const TColour& base) const {
@@ -328,10 +328,10 @@ public:
                                : Ambient + Diffuse * std::max(0.0, Dot(n, Cam.Light)) * 1.05;
         // Mirror highlight for metal plates.
         TVec3 h = Normalised(Cam.Light + Cam.View());
-        double spec = std::pow(std::max(0.0, Dot(n, h)), 12);
+        double specular = std::pow(std::max(0.0, Dot(n, h)), 12);
         TColour base = front ? s.Colour : s.Back;
         PolygonPath(cr, pts);
-        SetColour(cr, Lit(s, base, light, spec), s.Alpha);
+        SetColour(cr, Lit(s, base, light, specular), s.Alpha);
         // Only plates large enough to show it get a drawn edge.
         double area = 0;
         for (size_t i = 0; i < pts.size(); ++i) {
@@ -346,7 +346,7 @@ public:
         }
         if (front && !s.Charges.empty()) {
             for (const auto& charge : s.Charges) PolygonPath(cr, charge);
-            SetColour(cr, Lit(s, s.ChargeColour, light, spec), s.Alpha);
+            SetColour(cr, Lit(s, s.ChargeColour, light, specular), s.Alpha);
             cairo_fill(cr);
         }
     }

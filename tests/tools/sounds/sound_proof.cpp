@@ -111,18 +111,18 @@ void Draw(const TSound& s, const TRequest& req, const std::string& path) {
     if (s.Channels.size() > 1)
         for (size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (s.Channels[0][i] + s.Channels[1][i]);
     int order = rate > 30000 ? 12 : 11;
-    auto spec = Spectrogram(mono, rate, from, to, plotW, order);
+    auto spectrum = Spectrogram(mono, rate, from, to, plotW, order);
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, plotW, specH);
     uint8_t* px = cairo_image_surface_get_data(img);
     int stride = cairo_image_surface_get_stride(img);
-    size_t bins = spec[0].size();
+    size_t bins = spectrum[0].size();
     for (int y = 0; y < specH; ++y) {
         double hz = maxHz * (specH - 1 - y) / (specH - 1);
         double bin = hz / (rate / 2) * double(bins);
         size_t k0 = std::min(bins - 1, size_t(bin)), k1 = std::min(bins - 1, size_t(bin + maxHz / (rate / 2) * bins / specH) + 1);
         for (int x = 0; x < plotW; ++x) {
             float db = -200;
-            for (size_t k = k0; k <= k1; ++k) db = std::max(db, spec[size_t(x)][k]);
+            for (size_t k = k0; k <= k1; ++k) db = std::max(db, spectrum[size_t(x)][k]);
             double r, gg, b;
             Heat((db + 90) / 90, r, gg, b);
             uint32_t v = (uint32_t(r * 255) << 16) | (uint32_t(gg * 255) << 8) | uint32_t(b * 255);
