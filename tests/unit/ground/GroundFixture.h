@@ -9,6 +9,7 @@
 #include "battlefield/UnitMap.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitFiles.h"
+#include "map/MapFixture.h"
 #include "sprites/PhotoFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,31 +19,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-using TColour = std::array<uint8_t, 3>; // B, G, R
-
-// A true-colour frame of one colour, opaque in its mask, with the hot spot given.
-inline TSequenceFrame SolidFrame(int w, int h, int hotX, int hotY, TColour colour) {
-    TSequenceFrame f;
-    f.TrueColour = true;
-    f.HasMask = true;
-    f.Width = w;
-    f.Height = h;
-    f.HotX = hotX;
-    f.HotY = hotY;
-    f.KeyColour = {1, 2, 3};
-    for (int i = 0; i < w * h; ++i) f.Pixels.insert(f.Pixels.end(), colour.begin(), colour.end());
-    f.Mask.assign(size_t(w) * size_t(h), 255);
-    return f;
-}
-
-// A grid of the size with every hex open and unmarked.
-inline void MakeGrid(TMap& map, int32_t columns, int32_t rows) {
-    map.Columns = columns;
-    map.Rows = rows;
-    map.Hexes.assign(size_t(columns) * size_t(rows), MapHexType{});
-    for (MapHexType& h : map.Hexes) h.Exits = 63;
-}
 
 // A solid rectangle under the clip rule of the blitters: drawn (only its visible part)
 // unless that part is just the clip's first or last column or row, or nothing.

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,23 @@ public:
     THeadlessBackend Backend;
     TDXDraw Draw;
 };
+
+using TColour = std::array<uint8_t, 3>; // B, G, R
+
+// A true-colour frame of one colour, opaque in its mask, with the hot spot given.
+inline TSequenceFrame SolidFrame(int w, int h, int hotX, int hotY, TColour colour) {
+    TSequenceFrame f;
+    f.TrueColour = true;
+    f.HasMask = true;
+    f.Width = w;
+    f.Height = h;
+    f.HotX = hotX;
+    f.HotY = hotY;
+    f.KeyColour = {1, 2, 3};
+    for (int i = 0; i < w * h; ++i) f.Pixels.insert(f.Pixels.end(), colour.begin(), colour.end());
+    f.Mask.assign(size_t(w) * size_t(h), 255);
+    return f;
+}
 
 // A paletted frame of random indices drawn from a few values (so the key occurs), a
 // random palette and, when asked, a mask mixing 0, 255 and partial values.

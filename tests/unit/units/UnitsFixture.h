@@ -12,6 +12,7 @@
 #include "data/UnitCrypt.h"
 #include "data/UnitFiles.h"
 #include "data/UnitRandom.h"
+#include "map/MapFixture.h"
 #include "sprites/PhotoFixture.h"
 #include "units/UnitActive.h"
 
@@ -23,23 +24,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-using TColour = std::array<uint8_t, 3>; // B, G, R
-
-// A true-colour frame of one colour, opaque in its mask, with the hot spot given.
-inline TSequenceFrame SolidFrame(int w, int h, int hotX, int hotY, TColour colour) {
-    TSequenceFrame f;
-    f.TrueColour = true;
-    f.HasMask = true;
-    f.Width = w;
-    f.Height = h;
-    f.HotX = hotX;
-    f.HotY = hotY;
-    f.KeyColour = {1, 2, 3};
-    for (int i = 0; i < w * h; ++i) f.Pixels.insert(f.Pixels.end(), colour.begin(), colour.end());
-    f.Mask.assign(size_t(w) * size_t(h), 255);
-    return f;
-}
 
 // The description of a unit or leader type, turned into its 16 catalogue lines. Its sets
 // are named <Sets>_<state>_<direction>.
@@ -209,12 +193,7 @@ protected:
         Treasury = 0;
     }
 
-    static void MakeGrid(int32_t columns, int32_t rows) {
-        Map.Columns = columns;
-        Map.Rows = rows;
-        Map.Hexes.assign(size_t(columns) * size_t(rows), MapHexType{});
-        for (MapHexType& h : Map.Hexes) h.Exits = 63;
-    }
+    static void MakeGrid(int32_t columns, int32_t rows) { ::MakeGrid(Map, columns, rows); }
 
     // A set of the store's catalogue: frame sizes known without loading the file.
     void KnowSet(const std::string& name, int frames, int w = 4, int h = 4, int hotX = 2, int hotY = 2) {
