@@ -237,6 +237,19 @@ bool AnyMarked() {
     return std::any_of(Map.Hexes.begin(), Map.Hexes.end(), [](const MapHexType& h) { return h.Mark != 0; });
 }
 
+// The first unit after After in index order, going round (After itself is not tried
+// again), for which Try holds; -1 when there is none. After is clamped to the list.
+template <class TTry> int32_t NextUnitAfter(size_t Count, int32_t After, TTry&& Try) {
+    if (Count == 0) return -1;
+    const int32_t n = int32_t(Count);
+    After = std::clamp<int32_t>(After, 0, n - 1);
+    for (int32_t k = 1; k < n; ++k) {
+        const int32_t i = (After + k) % n;
+        if (Try(i)) return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 bool TActive::CanUnitMove(int32_t Unit) {
@@ -268,15 +281,11 @@ bool TActive::CanUnitShoot(int32_t Unit) {
 }
 
 int32_t TActive::FindNextMovableUnit(int32_t After) {
-    if (Units.empty()) return -1;
-    After = std::clamp<int32_t>(After, 0, int32_t(Units.size()) - 1);
-    const int32_t n = int32_t(Units.size());
-    for (int32_t k = 1; k < n; ++k) {
-        const int32_t i = (After + k) % n;
+    return NextUnitAfter(Units.size(), After, [this](int32_t i) {
         const ActiveDataType& u = Units[size_t(i)];
         if ((u.Action != uaFresh && u.Action != uaMoveOnly) || u.Side != LocalSide || u.Carrier >= 0 ||
             u.Strength <= 0)
-            continue;
+            return false;
         // On the live marks; cleared before the try as well, so marks shown before the
         // search do not count for the first candidate.
         Map.ClearMarks(0);
@@ -284,29 +293,23 @@ int32_t TActive::FindNextMovableUnit(int32_t After) {
         Map.SetHexMark(u.Column, u.Row, 0);
         const bool any = AnyMarked();
         Map.ClearMarks(0);
-        if (any) return i;
-    }
-    return -1;
+        return any;
+    });
 }
 
 int32_t TActive::FindNextShooterUnit(int32_t After) {
-    if (Units.empty()) return -1;
-    After = std::clamp<int32_t>(After, 0, int32_t(Units.size()) - 1);
-    const int32_t n = int32_t(Units.size());
-    for (int32_t k = 1; k < n; ++k) {
-        const int32_t i = (After + k) % n;
+    return NextUnitAfter(Units.size(), After, [this](int32_t i) {
         const ActiveDataType& u = Units[size_t(i)];
         if ((u.Action != uaFresh && u.Action != uaAttackOnly) || u.Side != LocalSide || u.Carrier >= 0 ||
             u.Strength <= 0)
-            continue;
+            return false;
         Map.ClearMarks(0);
         SearchMarkShotRange(u.Column, u.Row, i, 3, u.ShootingRange);
         if (u.CanCharge) SearchMarkChargeRange(u.Column, u.Row, u.IsLeader, 4, u.MovementLeft, u.ChargeReach);
         const bool any = AnyMarked();
         Map.ClearMarks(0);
-        if (any) return i;
-    }
-    return -1;
+        return any;
+    });
 }
 
 // ---- Group selection ----
