@@ -9,24 +9,37 @@ PACKAGES := build-essential cmake pkg-config g++ clang libclang-rt-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	xvfb openbox xdotool imagemagick x11-utils x11-xserver-utils
 
+# The build folders, each for one purpose; nothing is compiled twice for the same use:
+#   build/       the game, setup, the tools and the data set, optimised (RelWithDebInfo) and
+#                without sanitizers: what `make play` starts, what `make bench` measures, and
+#                the mkdata that makes the data set for the tests too
+#   build/asan/  every test, built with AddressSanitizer and UBSan; its game folder is made
+#                by build/'s mkdata (its own mkdata is tested, not used to make the data)
+#   build/fuzz/  the file readers' libFuzzer targets, built with clang
 BUILD := build
 TEST_BUILD := build/asan
 FUZZ_BUILD := build/fuzz
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test deps build test-build fuzz clean
+.PHONY: play test deps build configure tools test-build fuzz bench clean
 
 play: build
 	$(BUILD)/game/vostrane
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DVOSTRANE_TESTS=OFF
+
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
+
+# The optimised data generator the test build makes its game folder with.
+tools: configure
+	cmake --build $(BUILD) -j$(JOBS) --target mkdata
 
 test: deps test-build fuzz
 
-test-build:
-	cmake -S . -B $(TEST_BUILD) -DVOSTRANE_SANITIZE=ON
+test-build: tools
+	cmake -S . -B $(TEST_BUILD) -DVOSTRANE_SANITIZE=ON -DVOSTRANE_DATA_TOOLS_DIR=$(abspath $(BUILD))
 	cmake --build $(TEST_BUILD) -j$(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j$(JOBS)
 
@@ -35,6 +48,10 @@ fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVOSTRANE_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# The benchmarks, in the optimised build beside the game (figures in docs/benchmarks.md).
+bench: build
+	$(BUILD)/tests/bench/vostrane_bench
 
 deps:
 	@if ! command -v dpkg-query >/dev/null 2>&1; then \

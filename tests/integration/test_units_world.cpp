@@ -380,7 +380,9 @@ TEST_P(UnitsWorld, UnitsStandWalkInEveryDirectionAndArrive) {
             const int64_t dy = u.Y - Map.HexCentreY(walks[i].Goal.first, walks[i].Goal.second);
             EXPECT_LE(dx * dx + dy * dy, lastDistance[i]) << "direction " << walks[i].Direction;
             lastDistance[i] = dx * dx + dy * dy;
-            if (u.Walking) EXPECT_EQ(u.Direction, walks[i].Direction);
+            if (u.Walking) {
+                EXPECT_EQ(u.Direction, walks[i].Direction);
+            }
             allArrived = allArrived && !u.Walking;
         }
         if (tick == 4 || tick == 9) SaveFrame(h, battle, "walking_" + std::to_string(tick));

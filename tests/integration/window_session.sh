@@ -12,6 +12,10 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [ -f "$work/game.log" ] && tail -n 20 "$work/game.log" >&2; exit 1; }
+# A command that fails on its own (xdotool on a window that is gone, say) tells where, with
+# the game's output, as a failed check does.
+set -E
+trap 'fail "line $LINENO of $(basename "$0"): $BASH_COMMAND"' ERR
 
 # The game folder: the program copied (its folder is the program folder), the rest of
 # the open data linked in.

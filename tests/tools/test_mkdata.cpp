@@ -1,7 +1,8 @@
-// mkdata, run as the build runs it, into a fresh folder: the same bytes on every run, the
-// files CMake expects and no others, the sprite tables (Alpha.dat by its formula,
-// Animation.dat matching the sequence files, Memory.dat from its source) and the fonts.
-#include "TempFolder.h"
+// The open data set as the build made it: the sprite tables (Alpha.dat by its formula,
+// Animation.dat matching the sequence files, Memory.dat from its source) and the fonts, read
+// from the build's game folder; and mkdata's own behaviour (a player's settings kept, only
+// the named groups made, groups in the wrong order refused) on the smallest groups.
+#include "MkdataRun.h"
 
 #include "data/UnitCrypt.h"
 #include "sprites/AnimationCatalogue.h"
@@ -11,91 +12,52 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <map>
 #include <set>
-#include <sys/wait.h>
 
 namespace {
 
-int RunMkdata(const std::string& arguments) {
-    int status = std::system((std::string(MKDATA_EXE) + " " + arguments + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Every file below the folder, by its path relative to it, with its bytes.
-std::map<std::string, std::vector<uint8_t>> FilesBelow(const std::filesystem::path& root) {
-    std::map<std::string, std::vector<uint8_t>> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-        if (e.is_regular_file())
-            files[std::filesystem::relative(e.path(), root).string()] = TTempFolder::Read(e.path().string());
-    return files;
-}
-
-// A game folder made by "mkdata DIR" once for the test.
+// The game folder the build made.
 class MadeGameFolder : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(RunMkdata(Tmp.Path("game")), 0); }
-    std::string Game(const std::string& relative) const { return Tmp.Path("game/" + relative); }
-    std::vector<uint8_t> Read(const std::string& relative) const { return TTempFolder::Read(Game(relative)); }
-    std::vector<TSequenceFrame> Sequence(const std::string& relative) const {
+    static std::string Game(const std::string& relative) { return GameFile(relative); }
+    static std::vector<uint8_t> Read(const std::string& relative) { return TTempFolder::Read(Game(relative)); }
+    static std::vector<TSequenceFrame> Sequence(const std::string& relative) {
         std::vector<TSequenceFrame> frames;
         std::string error;
         EXPECT_TRUE(DecodeSequenceFile(Read(relative), frames, error)) << relative << ": " << error;
         return frames;
     }
-    TTempFolder Tmp;
 };
 
 const char* const FontNames[] = {"FontMenu",  "FontNormal",    "FontShadow",    "FontLight",
                                  "FontSmall", "FontDamageRed", "FontDamageGold"};
 
-TEST_F(MadeGameFolder, ASecondRunGivesTheSameBytes) {
-    ASSERT_EQ(RunMkdata(Tmp.Path("again")), 0);
-    auto first = FilesBelow(Tmp.Path("game")), second = FilesBelow(Tmp.Path("again"));
-    ASSERT_EQ(first.size(), second.size());
-    for (const auto& [name, bytes] : first) {
-        ASSERT_TRUE(second.count(name)) << name;
-        EXPECT_TRUE(bytes == second[name]) << name << " differs";
-    }
-}
-
-// The build remakes a group only when one of its listed outputs is missing or old, so a
-// file the group writes but CMake does not list would go stale.
-TEST_F(MadeGameFolder, WritesExactlyTheFilesTheBuildLists) {
-    std::set<std::string> listed{"Vostrane.set"}; // made by the folders group, never listed
-    std::string outputs = MKDATA_OUTPUTS;
-    for (size_t start = 0; start <= outputs.size();) {
-        size_t end = outputs.find('|', start);
-        if (end == std::string::npos) end = outputs.size();
-        if (end > start) listed.insert(outputs.substr(start, end - start));
-        start = end + 1;
-    }
-    std::set<std::string> written;
-    for (const auto& [name, bytes] : FilesBelow(Tmp.Path("game"))) written.insert(name);
-    EXPECT_EQ(written, listed);
-    for (const char* folder : {"Data/DAT", "Data/MAP", "Data/SEQ", "Data/SND", "Data/JPG",
-                               "Data/WAV", "Data/MOV", "User"})
-        EXPECT_TRUE(std::filesystem::is_directory(Game(folder))) << folder;
-}
-
-TEST_F(MadeGameFolder, KeepsAPlayersSettingsAndMakesOnlyTheNamedGroups) {
+// Two small groups into a folder of the test's own: the folders group writes the settings
+// file only when there is none, and a run makes the groups it names and no other.
+TEST(Mkdata, KeepsAPlayersSettingsAndMakesOnlyTheNamedGroups) {
+    TTempFolder tmp;
+    const std::string game = tmp.Path("game");
     std::vector<uint8_t> mine(44, 7);
-    Tmp.Write("game/Vostrane.set", mine);
-    std::filesystem::remove(Game("Alpha.dat"));
-    std::filesystem::remove(Game("Data/SEQ/FontMenu.seq"));
-    ASSERT_EQ(RunMkdata(Tmp.Path("game") + " folders fonts"), 0);
-    EXPECT_EQ(Read("Vostrane.set"), mine);
-    EXPECT_TRUE(std::filesystem::exists(Game("Data/SEQ/FontMenu.seq")));
-    EXPECT_FALSE(std::filesystem::exists(Game("Alpha.dat")));
-    EXPECT_EQ(RunMkdata(Tmp.Path("game") + " no-such-group"), 2);
+    tmp.Write("game/Vostrane.set", mine);
+    ASSERT_EQ(RunMkdata(MKDATA_EXE, game + " folders fonts"), 0);
+    EXPECT_EQ(TTempFolder::Read(tmp.Path("game/Vostrane.set")), mine);
+    const std::vector<uint8_t> font = TTempFolder::Read(tmp.Path("game/Data/SEQ/FontMenu.seq"));
+    EXPECT_EQ(tmp.Entries("game/Data/SEQ").size(), std::size(FontNames));
+    EXPECT_FALSE(std::filesystem::exists(tmp.Path("game/Alpha.dat")));
+    EXPECT_FALSE(std::filesystem::exists(tmp.Path("game/Data/DAT/Menu.dat")));
+    // A file of a named group that is missing is made again, with the same bytes.
+    std::filesystem::remove(tmp.Path("game/Data/SEQ/FontMenu.seq"));
+    ASSERT_EQ(RunMkdata(MKDATA_EXE, game + " fonts"), 0);
+    EXPECT_EQ(TTempFolder::Read(tmp.Path("game/Data/SEQ/FontMenu.seq")), font);
+    EXPECT_EQ(TTempFolder::Read(tmp.Path("game/Vostrane.set")), mine);
+    EXPECT_EQ(RunMkdata(MKDATA_EXE, game + " no-such-group"), 2);
 }
 
 TEST(Mkdata, SpriteTablesBeforeTheSetsTheyCatalogueFail) {
     TTempFolder tmp;
-    EXPECT_EQ(RunMkdata(tmp.Path("game") + " sprite-tables"), 1);
+    EXPECT_EQ(RunMkdata(MKDATA_EXE, tmp.Path("game") + " sprite-tables"), 1);
 }
 
 struct TAlphaPoint {

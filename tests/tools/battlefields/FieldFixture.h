@@ -31,7 +31,7 @@ inline std::vector<TSequenceFrame> FieldSet(const std::string& name) {
 inline const fields::TBattle& Sources(const std::string& name) {
     static std::map<std::string, fields::TBattle> cache;
     auto it = cache.find(name);
-    if (it == cache.end()) it = cache.emplace(name, fields::LoadBattle(CONTENT_DIR, name)).first;
+    if (it == cache.end()) it = cache.emplace(name, fields::LoadBattle(std::string(CONTENT_DIR) + "/", name)).first;
     return it->second;
 }
 

@@ -7,7 +7,7 @@
 
 #include "FieldSprites.h"
 #include "MapText.h"
-#include "TempFolder.h"
+#include "MkdataRun.h"
 #include "data/UnitCrypt.h"
 
 #include <cstdlib>
@@ -30,7 +30,7 @@ class BattleMap : public ::testing::TestWithParam<std::string> {};
 TEST_P(BattleMap, CompilesAndComesBackByteForByte) {
     MapFileData d;
     std::vector<std::string> errors;
-    ASSERT_TRUE(TextToMap(ReadText(CONTENT_DIR + std::string("battles/") + GetParam() + ".map.txt"), d, errors))
+    ASSERT_TRUE(TextToMap(ReadText(CONTENT_DIR + std::string("/battles/") + GetParam() + ".map.txt"), d, errors))
         << (errors.empty() ? "" : errors[0]);
     std::vector<uint8_t> bytes = WriteMapFile(d);
     // The group's file is the compiled text.
@@ -404,16 +404,12 @@ INSTANTIATE_TEST_SUITE_P(Battles, BattleLoad, ::testing::ValuesIn(Battles()));
 
 TEST(BattlefieldsGroup, MakesTheSameBytesOnEveryRun) {
     namespace fs = std::filesystem;
-    TTempFolder a, b;
-    for (const TTempFolder* f : {&a, &b}) {
-        std::string cmd = std::string(MKDATA_EXE) + " " + f->Root.string() + " battlefields";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    }
+    TTempFolder again;
+    ASSERT_EQ(RunMkdata(DATA_GENERATOR_EXE, again.Root.string() + " battlefields"), 0);
     size_t files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(a.Root)) {
+    for (const auto& e : fs::recursive_directory_iterator(again.Root)) {
         if (!e.is_regular_file()) continue;
-        fs::path rel = fs::relative(e.path(), a.Root);
-        EXPECT_EQ(TTempFolder::Read(e.path().string()), TTempFolder::Read((b.Root / rel).string())) << rel;
+        fs::path rel = fs::relative(e.path(), again.Root);
         EXPECT_EQ(TTempFolder::Read(e.path().string()), FieldFile(rel.string())) << rel;
         ++files;
     }

@@ -337,7 +337,9 @@ TEST_P(Armies, FitTheCatalogueWithLeadersRidingAndAShopPerSide) {
         EXPECT_LE(r.Direction, 6);
         EXPECT_GT(r.Experience, 0.0f) << r.Name.Text() << ": experience multiplies every blow";
         EXPECT_GT(r.Morale, 0.0f) << r.Name.Text();
-        if (t->Ammunition > 0) EXPECT_GE(r.ShootingRange, 2.0f) << r.Name.Text();
+        if (t->Ammunition > 0) {
+            EXPECT_GE(r.ShootingRange, 2.0f) << r.Name.Text();
+        }
         ++onField[t->Side];
         sideAt[{r.Column, r.Row}] = t->Side;
     }

@@ -1,10 +1,10 @@
-// The menus group, run as the build runs it into a fresh folder and read back the way the
-// game reads it: Menu.dat against its source, the grammar's 21 screens with their region
+// The menus group, as the build made it into its game folder, read back the way the game
+// reads it: Menu.dat against its source, the grammar's 21 screens with their region
 // counts, every region's lit frame in its screen's set, sitting exactly over its button,
 // the texts the game writes landing on the dark panels drawn for them, and the same
 // bytes on every run.
 #include "MenuReader.h"
-#include "TempFolder.h"
+#include "MkdataRun.h"
 
 #include "data/UnitCrypt.h"
 
@@ -18,12 +18,6 @@
 using namespace MenuProof;
 
 namespace {
-
-int RunMkdata(const std::string& arguments) {
-    int status =
-        std::system((std::string(MKDATA_EXE) + " " + arguments + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::vector<std::string> TextLines(const std::vector<uint8_t>& bytes) {
     std::vector<std::string> lines;
@@ -41,34 +35,28 @@ std::vector<std::string> TextLines(const std::vector<uint8_t>& bytes) {
     return lines;
 }
 
-// One game folder with the menus for the whole suite (drawing them takes a few seconds).
+// The menus of the build's game folder, read once for the whole suite.
 class Menus : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Tmp = new TTempFolder;
-        ASSERT_EQ(RunMkdata(Tmp->Path("game") + " folders fonts menus"), 0);
         std::vector<std::string> lines;
-        ASSERT_EQ(DecodeDataLines(TTempFolder::Read(Tmp->Path("game/Data/DAT/Menu.dat")), lines),
-                  0);
+        ASSERT_EQ(DecodeDataLines(TTempFolder::Read(GameFile("Data/DAT/Menu.dat")), lines), 0);
         DatLines = new std::vector<std::string>(lines);
         Menu = new TMenuData(ReadMenu(lines));
-        Sets = new TSets(Tmp->Path("game"));
+        Sets = new TSets(GAME_DIR);
     }
     static void TearDownTestSuite() {
         delete Sets;
         delete Menu;
         delete DatLines;
-        delete Tmp;
     }
     static const TScreen& Screen(int n) { return Menu->Screens.at(size_t(n - 1)); }
     static const std::vector<TSequenceFrame>& Frames(int n) { return Sets->Get(Screen(n).Set); }
 
-    static TTempFolder* Tmp;
     static std::vector<std::string>* DatLines;
     static TMenuData* Menu;
     static TSets* Sets;
 };
-TTempFolder* Menus::Tmp = nullptr;
 std::vector<std::string>* Menus::DatLines = nullptr;
 TMenuData* Menus::Menu = nullptr;
 TSets* Menus::Sets = nullptr;
@@ -414,17 +402,13 @@ TEST_F(Menus, ThePointersHotSpotIsItsTip) {
 
 TEST(MenusGroup, IsTheSameOnEveryRun) {
     TTempFolder tmp;
-    ASSERT_EQ(RunMkdata(tmp.Path("a") + " menus"), 0);
-    ASSERT_EQ(RunMkdata(tmp.Path("b") + " menus"), 0);
+    ASSERT_EQ(RunMkdata(DATA_GENERATOR_EXE, tmp.Path("a") + " menus"), 0);
     std::vector<std::string> names = tmp.Entries("a/Data/SEQ");
-    EXPECT_EQ(names, tmp.Entries("b/Data/SEQ"));
     EXPECT_EQ(names.size(), 23u);
     for (const std::string& name : names)
-        EXPECT_TRUE(TTempFolder::Read(tmp.Path("a/Data/SEQ/" + name)) ==
-                    TTempFolder::Read(tmp.Path("b/Data/SEQ/" + name)))
+        EXPECT_TRUE(TTempFolder::Read(tmp.Path("a/Data/SEQ/" + name)) == TTempFolder::Read(GameFile("Data/SEQ/" + name)))
             << name;
-    EXPECT_EQ(TTempFolder::Read(tmp.Path("a/Data/DAT/Menu.dat")),
-              TTempFolder::Read(tmp.Path("b/Data/DAT/Menu.dat")));
+    EXPECT_EQ(TTempFolder::Read(tmp.Path("a/Data/DAT/Menu.dat")), TTempFolder::Read(GameFile("Data/DAT/Menu.dat")));
 }
 
 } // namespace
@@ -552,7 +536,9 @@ TEST_F(Menus, TheGalleryShowsTheCataloguesUnitsWithTheValuesItDecides) {
                 << what << ": ammunition without a missile, or the other way";
             EXPECT_EQ(u.Values[Shot] > 0, shoots) << what;
             EXPECT_EQ(u.Values[Range] > 0, shoots) << what;
-            if (t.Engine < 0) EXPECT_EQ(u.Values[Attack], 0) << what << " does not fight";
+            if (t.Engine < 0) {
+                EXPECT_EQ(u.Values[Attack], 0) << what << " does not fight";
+            }
             for (int v = Attack; v <= Range; ++v) {
                 EXPECT_GE(u.Values[size_t(v)], 0) << what;
                 EXPECT_LE(u.Values[size_t(v)], 12) << what << ": more pips than the panel shows";
@@ -566,8 +552,9 @@ TEST_F(Menus, TheGalleryShowsTheCataloguesUnitsWithTheValuesItDecides) {
         for (const auto& [b, ub] : shown)
             if (a != b && a->Leader == b->Leader && a->Class == b->Class &&
                 a->Engine == b->Engine && a->Equipment == b->Equipment &&
-                a->Ammunition == b->Ammunition)
+                a->Ammunition == b->Ammunition) {
                 for (int v : {Attack, Shot, Defence, ShotDefence, Range})
                     EXPECT_EQ(ua->Values[size_t(v)], ub->Values[size_t(v)])
                         << a->Prefix << " and " << b->Prefix;
+            }
 }

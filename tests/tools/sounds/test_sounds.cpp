@@ -4,7 +4,7 @@
 // sound is judged by measure: peaks, clipping, DC, ends, lengths, the loops' seams, no
 // dropouts, the drones in tune, and the same bytes on a second run.
 #include "SoundCheck.h"
-#include "TempFolder.h"
+#include "MkdataRun.h"
 
 #include "app/UnitGlobal.h"
 #include "media/SoundBank.h"
@@ -19,7 +19,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sys/wait.h>
 
 namespace {
 
@@ -321,14 +320,9 @@ TEST(Music, TheDronesAreInTune) {
     }
 }
 
-int RunMkdata(const std::string& arguments) {
-    int status = std::system((std::string(MKDATA_EXE) + " " + arguments + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(SoundBanks, ASecondRunGivesTheSameBytes) {
     TTempFolder tmp;
-    ASSERT_EQ(RunMkdata(tmp.Path("game") + " sounds"), 0);
+    ASSERT_EQ(RunMkdata(DATA_GENERATOR_EXE, tmp.Path("game") + " sounds"), 0);
     for (const char* bank : BankNames) {
         std::vector<uint8_t> again = TTempFolder::Read(tmp.Path(std::string("game/Data/SND/") + bank + ".snd"));
         EXPECT_TRUE(again == ReadFile(BankPath(bank))) << bank << " differs";

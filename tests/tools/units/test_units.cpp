@@ -2,7 +2,7 @@
 // through the engine's sequence reader: the sets the game names, their frames and masks,
 // hot spots under the feet, frame counts, walk cycles that close, corpses on the ground,
 // side colours, the leaders' banners, the gallery, and the same bytes on every run.
-#include "TempFolder.h"
+#include "MkdataRun.h"
 #include "UnitSets.h"
 
 #include "sprites/SequenceFile.h"
@@ -15,7 +15,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace {
 
@@ -81,8 +80,9 @@ TEST(UnitSets, EveryNamedSetHasTrueColourFramesWithAnAntialiasedMask) {
             partial = partial || std::any_of(f.Mask.begin(), f.Mask.end(),
                                              [](uint8_t m) { return m > 0 && m < 255; });
         }
-        if (name != units::GallerySetName && name != units::LargePortraitSetName)
+        if (name != units::GallerySetName && name != units::LargePortraitSetName) {
             EXPECT_TRUE(partial) << name << " has no anti-aliased edge";
+        }
     }
 }
 
@@ -229,8 +229,9 @@ TEST(UnitSets, DeathEndsInACorpseLyingOnTheGround) {
                         }
                 return solid ? double(high) / double(solid) : 0.0;
             };
-            if (IsMan(e) || IsRider(e))
+            if (IsMan(e) || IsRider(e)) {
                 EXPECT_LT(highShare(last), highShare(first) * 0.6) << SetName(e, Death, d);
+            }
         }
 }
 
@@ -305,7 +306,9 @@ TEST(UnitSets, BothPortraitSetsHoldAnOpaquePortraitForEveryTypeAndLeader) {
             EXPECT_TRUE(std::all_of(f.Mask.begin(), f.Mask.end(), [](uint8_t m) {
                 return m == 255;
             })) << i;
-            if (i > 0) EXPECT_NE(f.Pixels, frames[i - 1].Pixels) << c.set << " " << i;
+            if (i > 0) {
+                EXPECT_NE(f.Pixels, frames[i - 1].Pixels) << c.set << " " << i;
+            }
         }
     }
 }
@@ -324,9 +327,7 @@ TEST(UnitSets, NamesAreTheOnesTheBuildLists) {
 
 TEST(UnitSets, ASecondRunWritesTheSameBytes) {
     TTempFolder tmp;
-    int status = std::system(
-        (std::string(MKDATA_EXE) + " " + tmp.Path("game") + " units >/dev/null 2>&1").c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(RunMkdata(DATA_GENERATOR_EXE, tmp.Path("game") + " units"), 0);
     for (const std::string& name : units::AllSetNames()) {
         std::string rel = "/Data/SEQ/" + name + ".seq";
         ASSERT_TRUE(TTempFolder::Read(tmp.Path("game") + rel) ==
