@@ -108,12 +108,13 @@ void WalkAUnit() {
 void PlayABit(TGameHarness& game) {
     game.MouseMove(400, 300);
     game.Tick(3);
-    WalkAUnit();
+    ASSERT_NO_FATAL_FAILURE(WalkAUnit());
     const int32_t walker = [] {
         for (const ActiveDataType& u : Active.Units)
             if (u.Walking) return u.Index;
         return -1;
     }();
+    ASSERT_GE(walker, 0);
     for (int i = 0; i < 100 && Active.IsUnitWalking(walker); ++i)
         game.Tick();
     ASSERT_FALSE(Active.IsUnitWalking(walker)) << "the walk ends";
@@ -146,15 +147,15 @@ TEST(BattleReset, ABattleAfterOthersStartsAsInAFreshGame) {
     game.Tick(2);
     const size_t runSets = Photo.Sets.size();
 
-    LoadFromList(game, 0);
-    StartLoaded(game);
+    ASSERT_NO_FATAL_FAILURE(LoadFromList(game, 0));
+    ASSERT_NO_FATAL_FAILURE(StartLoaded(game));
     const TBattleDigest fresh = BattleStateDigest();
-    PlayABit(game);
+    ASSERT_NO_FATAL_FAILURE(PlayABit(game));
     const TBattleDigest played = BattleStateDigest();
     for (const char* part : {"units", "reserve, shops, carried army", "map hexes and marks", "ground", "control",
                              "panel", "globals"})
         ASSERT_NE(played.at(part), fresh.at(part)) << "the play changed the " << part;
-    Leave(game);
+    ASSERT_NO_FATAL_FAILURE(Leave(game));
 
     // Left: nothing of the battle stays, and the sprite store holds the run's sets alone.
     EXPECT_EQ(Active.GetUnitCount(), 0);
@@ -169,17 +170,17 @@ TEST(BattleReset, ABattleAfterOthersStartsAsInAFreshGame) {
     EXPECT_EQ(Photo.Sets.size(), runSets);
 
     // Another battle, played and left.
-    LoadFromList(game, 1);
-    StartLoaded(game);
+    ASSERT_NO_FATAL_FAILURE(LoadFromList(game, 1));
+    ASSERT_NO_FATAL_FAILURE(StartLoaded(game));
     const TBattleDigest other = BattleStateDigest();
     EXPECT_NE(other.at("units"), fresh.at("units"));
     EXPECT_NE(other.at("map hexes and marks"), fresh.at("map hexes and marks"));
-    PlayABit(game);
-    Leave(game);
+    ASSERT_NO_FATAL_FAILURE(PlayABit(game));
+    ASSERT_NO_FATAL_FAILURE(Leave(game));
 
     // The first battle again: the state of the fresh game's, part by part.
-    LoadFromList(game, 0);
-    StartLoaded(game);
+    ASSERT_NO_FATAL_FAILURE(LoadFromList(game, 0));
+    ASSERT_NO_FATAL_FAILURE(StartLoaded(game));
     const TBattleDigest again = BattleStateDigest();
     for (const auto& [part, hash] : fresh)
         EXPECT_EQ(again.at(part), hash) << part << " differs from a fresh game's";
@@ -196,8 +197,8 @@ TEST(BattleReset, TheNextBattleOfACampaignKeepsItsArmyAndMoneyANewGameDoesNot) {
     TGameHarness game;
     ASSERT_TRUE(game.Start());
     game.Tick(2);
-    LoadFromList(game, 0);
-    StartLoaded(game);
+    ASSERT_NO_FATAL_FAILURE(LoadFromList(game, 0));
+    ASSERT_NO_FATAL_FAILURE(StartLoaded(game));
     ASSERT_GT(Active.GetUnitCount(), 0);
     ActiveDataType veteran = Active.Units[0];
     veteran.Name = "Veterans";
@@ -224,9 +225,9 @@ TEST(BattleReset, TheNextBattleOfACampaignKeepsItsArmyAndMoneyANewGameDoesNot) {
             EXPECT_EQ(Active.Reserve.back().Name, "Veterans");
             EXPECT_EQ(Active.Reserve.back().Experience, 3.5f);
             EXPECT_TRUE(Active.CarriedArmy.empty());
-            Leave(game);
+            ASSERT_NO_FATAL_FAILURE(Leave(game));
         } else {
-            LoadFromList(game, 0);
+            ASSERT_NO_FATAL_FAILURE(LoadFromList(game, 0));
             EXPECT_TRUE(Active.CarriedArmy.empty());
             EXPECT_EQ(Treasury, BattleIncome) << "the new game's money is the battle's income alone";
             for (const ActiveDataType& u : Active.Reserve)
@@ -264,7 +265,7 @@ TEST(BattleReset, ABattleWithoutAControlSectionTakesNothingFromTheBattleBefore) 
 
     ASSERT_TRUE(game.Start());
     game.Tick(2);
-    LoadFromList(game, 0);
+    ASSERT_NO_FATAL_FAILURE(LoadFromList(game, 0));
     // The first battle's own parameters, as its control section gives them.
     ASSERT_NE(BattleIncome, 0);
     ASSERT_NE(WinReward, 0);
@@ -277,7 +278,7 @@ TEST(BattleReset, ABattleWithoutAControlSectionTakesNothingFromTheBattleBefore) 
         if (Menu.BattleList[i].Number < 0 && Menu.BattleList[i].Name == "Mine") mine = int32_t(i);
     ASSERT_GE(mine, 0) << "the user battle is listed";
 
-    LoadFromList(game, mine);
+    ASSERT_NO_FATAL_FAILURE(LoadFromList(game, mine));
     EXPECT_TRUE(UserBattle);
     EXPECT_GT(Active.GetUnitCount(), 0) << "the battle itself loaded";
     EXPECT_EQ(NextBattleWin, 0);
