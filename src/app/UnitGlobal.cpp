@@ -22,7 +22,7 @@ uint8_t GameState = gsMenu;
 uint8_t ReturnState = gsBattle;
 uint8_t MoviePurpose = 0;
 bool BattleRunning = false, NetGameRunning = false, UserBattle = false, PeerPresent = false;
-std::string BattleFile = "P001.dat", MapFile;
+std::string BattleFile = StartBattleFile, MapFile;
 int32_t BattleNumber = 0;
 std::string BattleName;
 uint8_t CampaignSide = 0;
@@ -46,7 +46,7 @@ int32_t CurrentSide = 1, LocalSide = 1, TurnCounter = 0, Treasury = 0, PauseCoun
 uint8_t GameMode = 0;
 uint8_t Difficulty = 1;
 bool SightLimited = true;
-std::array<float, 3> DifficultyFactors = {0.1f, 0.0f, 0.15f};
+std::array<float, 3> DifficultyFactors = StartDifficultyFactors;
 
 std::string PlayerName = "GRACZ";
 std::string IPXProviderName, TCPIPProviderName;
@@ -54,6 +54,63 @@ std::string IPXProviderName, TCPIPProviderName;
 NetMessage OutMessage;
 std::deque<NetMessage> ReceiveQueue;
 bool QueueNotEmpty = false;
+
+void ResetGlobals(TResetScope Scope) {
+    // The battle's: its running flag, the view Esc returns to, its map file names, whose
+    // turn it is and how many side changes there were, the peer's pauses, the sight rule
+    // and the control section's difficulty factors, the full-redraw flag of its frame,
+    // the input waiting for its tick, a half-typed code word and the chat line.
+    BattleRunning = false;
+    ReturnState = gsBattle;
+    MapFile.clear();
+    MapFileName.clear();
+    CurrentSide = 1;
+    TurnCounter = 0;
+    PauseCount = 0;
+    SightLimited = true;
+    DifficultyFactors = StartDifficultyFactors;
+    FullRedraw = false;
+    KeyCode = 0;
+    MouseButton = 0;
+    MouseShift = 0;
+    ShortClick = 0;
+    CheatBuffer.clear();
+    ChatActive = false;
+    ChatLine.clear();
+    ChatAddressee = 0;
+    if (Scope == TResetScope::Battle) return;
+
+    // The game's: the campaign (its treasury, side, battle and files), the sides and
+    // network play with its messages.
+    Treasury = 0;
+    CampaignSide = 0;
+    BattleNumber = 0;
+    BattleName.clear();
+    BattleFile = StartBattleFile;
+    UserBattle = false;
+    NetGameRunning = false;
+    Sides = {};
+    LocalSide = 1;
+    OutMessage = {};
+    ReceiveQueue.clear();
+    QueueNotEmpty = false;
+    if (Scope == TResetScope::Game) return;
+
+    // The program's: the state machine, the menu's choices, the session, the tick
+    // counters and the input devices' state.
+    GameState = gsMenu;
+    MoviePurpose = 0;
+    PeerPresent = false;
+    GameMode = 0;
+    Difficulty = 1;
+    BlinkCountdown = BlinkTicks;
+    BlinkOn = false;
+    StepCountdown = StepTicks;
+    StepTick = false;
+    ShiftDown = CtrlDown = AltDown = false;
+    MouseX = MouseY = 0;
+    ButtonUp = true;
+}
 
 void BuildFolderTable(const std::string& programFolder) {
     ExeFolder = programFolder;

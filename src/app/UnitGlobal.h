@@ -57,6 +57,7 @@ extern uint8_t ReturnState; // battle state left with Esc
 extern uint8_t MoviePurpose;
 extern bool BattleRunning, NetGameRunning, UserBattle, PeerPresent;
 extern std::string BattleFile, MapFile;
+constexpr const char* StartBattleFile = "P001.dat"; // BattleFile before any battle is chosen
 extern int32_t BattleNumber;  // the chosen battle, -1 for a user battle
 extern std::string BattleName; // its name in the battle list (a user battle's with ".map")
 extern uint8_t CampaignSide; // 0: the campaign is played as side 1, 1: as side 2
@@ -95,6 +96,7 @@ extern bool SightLimited;
 // Combat's factor by Difficulty in games without a network peer; the battle's "[CONTROL]"
 // replaces entries 0 and 2.
 extern std::array<float, 3> DifficultyFactors;
+constexpr std::array<float, 3> StartDifficultyFactors = {0.1f, 0.0f, 0.15f};
 
 extern std::string PlayerName;
 extern std::string IPXProviderName, TCPIPProviderName;
@@ -139,6 +141,24 @@ extern bool QueueNotEmpty;
 
 // Removes the first queued message (nothing on an empty queue); QueueNotEmpty follows.
 void PopMessage();
+
+// What a reset of the battle state covers; each scope takes in the ones before it.
+enum class TResetScope : uint8_t {
+    // A battle is loaded: whatever the last one left goes. The army carried over, the
+    // treasury, the battle's names and the sides (a network lobby sets them before the
+    // load) stay, as does the network session.
+    Battle,
+    // A battle is left for the menu, or a new one is chosen from the battle list: the
+    // campaign ends with it (carried army, treasury, names, sides, network play).
+    Game,
+    // As when the program starts (the start-up, and the test harness between tests): the
+    // pointer and the keys held, the tick counters, the menu's choices, the session too.
+    Program,
+};
+// The globals of this unit back to their start values for the scope. The folder table,
+// the settings, the components and the player's and providers' names are the run's and
+// are set by the start-up alone.
+void ResetGlobals(TResetScope Scope);
 
 // Bitmap text: pixels after every glyph, and the advance of a glyph narrower than 2.
 constexpr int32_t LetterSpacing = 1;

@@ -165,12 +165,9 @@ void TFormMain::FormCreate() {
     // 11. The panel layout of "Panel.dat".
     // 12. The weather's copy of the display's gamma ramp.
 
-    // 13. Start values of the battle globals.
-    BattleRunning = false;
-    MoviePurpose = 0;
-    CampaignSide = 0;
-    Difficulty = 1;
-    GameMode = 0;
+    // 13. Start values of the battle globals, and of every battle object: the same reset
+    // as between two battles.
+    World.ResetBattle(TResetScope::Program);
 
     // 14. The menu definitions of "Menu.dat", screen 1 and the menu's effect set.
     try {

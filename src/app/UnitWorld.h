@@ -1,7 +1,10 @@
 // The world: the battle's logic tick, which calls every battle subsystem once in a fixed
-// order, the battle frame, which composes the battlefield layer by layer, and the loading
-// and start of a battle (UnitWorldLoad.cpp).
+// order, the battle frame, which composes the battlefield layer by layer, the loading and
+// start of a battle (UnitWorldLoad.cpp), and the one reset of the battle state
+// (UnitWorldReset.cpp).
 #pragma once
+
+#include "app/UnitGlobal.h"
 
 #include <string>
 
@@ -28,6 +31,16 @@ public:
     // battle view), the map's sound start, visibility, BattleRunning, the view centred on
     // the local side, and the display in the battle's size.
     void BeginBattle();
+
+    // The battle state back to its start values, for the scope: every unit's battle
+    // object (units, map, ground, control, panel), the battle's ambience tracks and sprite
+    // sets, the frame's state and the globals (ResetGlobals). The run's state (settings,
+    // folders, the menus, the animation catalogue, the sound device and its effect set)
+    // stays. The start-up resets with Program, every battle load with Battle, a battle
+    // chosen from the list with Game, and so does every way out of a battle (LeaveBattle).
+    void ResetBattle(TResetScope Scope);
+    // A battle is left for the menu: its state goes, and the campaign with it.
+    void LeaveBattle() { ResetBattle(TResetScope::Game); }
 
     // A frame presented whole reached only one of the two display surfaces the flip
     // alternates between; the first frame drawn on the other one is presented whole too,

@@ -29,6 +29,9 @@ template <class TStep> void ReadingFile(const std::string& File, TStep&& Step) {
 } // namespace
 
 void TWorld::LoadBattle(const std::string& BattleFileName) {
+    // Nothing of the battle before (or of the way out of it) reaches this one; what a
+    // campaign carries to it stays.
+    ResetBattle(TResetScope::Battle);
     const TTimeOfDay t = Application.Clock().TimeOfDay();
     RandSeed = uint32_t(((t.Hour * 60 + t.Minute) * 60 + t.Second) * 1000 + t.Millisecond);
 

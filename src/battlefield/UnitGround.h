@@ -61,6 +61,10 @@ struct GroundViewType {
 
 class TGround {
 public:
+    // Everything here belongs to the battle that loaded it (the picture, the pieces, the
+    // scenery, the views, the description, the scroll position): all back to the start.
+    void ResetBattle() { *this = TGround(); }
+
     // The ground sections of the battle file (UserFolder for a user battle, else
     // DatFolder); everything of the previous battle is replaced. Raises EInOutError when
     // the file cannot be read.

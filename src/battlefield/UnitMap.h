@@ -90,6 +90,10 @@ struct MapHexRangeType {
 class TMap {
 public:
     TMap();
+    // Everything here belongs to the battle that loaded it (the grid, its classes, marks,
+    // targets, vital hexes, voices, music countdown, the sight outline switch): all of it
+    // back to the start values, the built-in class 0 alone.
+    void ResetBattle() { *this = TMap(); }
 
     // ---- Loading (UnitMapLoad.cpp) ----
     // First stage: the battle's "[MAP]", "[TARGET]" and "[MORTAL]" sections, from the

@@ -50,6 +50,26 @@ std::string CampaignText, WinMovie, LossMovie;
 std::array<float, UnitClassCount> MeleeFactorsA{}, RangedFactorsA{}, MeleeFactorsB{},
     RangedFactorsB{};
 
+void TControl::ResetBattle() {
+    *this = TControl();
+    TimeLeft = 0;
+    SimultaneousActor = -1;
+    PendingCombat = 0;
+    AIWatchdog = AIWatchdogTicks;
+    AIChargeDone = false, AIMoveDone = true, AIMeleeDone = false, AITurnOver = false;
+    UnitValueScale = 0;
+    AIOrderValue = AIHuntTurn = 0;
+    for (int32_t* v : {&BattleIncome, &WinReward, &FastWinTurn, &FastWinReward, &QuickWinTurn, &QuickWinReward,
+                       &LossRewardTurn, &LossRewardBase, &LossRewardPerTurn, &LossRewardMax, &NextBattleWin,
+                       &NextBattleLoss})
+        *v = 0;
+    ContinueAfterLoss = false;
+    CampaignText.clear();
+    WinMovie.clear();
+    LossMovie.clear();
+    MeleeFactorsA = RangedFactorsA = MeleeFactorsB = RangedFactorsB = {};
+}
+
 namespace {
 
 std::string Trim(const std::string& s) {

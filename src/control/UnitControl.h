@@ -29,6 +29,10 @@ public:
     void LoadControl(const std::string& DataName);
     // The battle is entered: its income is paid and the per-battle state starts clean.
     void EnterBattle();
+    // The command state, the turn state and the "[CONTROL]" parameters back to their
+    // start values, so that a battle file without the section does not play on with the
+    // rewards, the next battles and the cut-scenes of the battle before it.
+    void ResetBattle();
 
     void DeselectAll() { Selected = -1; }
     void ClearPointed() { Pointed = -1; }

@@ -197,6 +197,8 @@ void TMenu::BattleSelectionClick(int32_t Number) {
 
 void TMenu::StartLoading() {
     PlayMenuSound(ClickSound);
+    // A new game: nothing of an earlier one (an army carried from a campaign) joins it.
+    World.ResetBattle(TResetScope::Game);
     UserBattle = false;
     NetGameRunning = false;
     Sound.StopAllMusic();

@@ -4,6 +4,7 @@
 #include "menu/UnitMenu.h"
 
 #include "app/UnitGlobal.h"
+#include "app/UnitWorld.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "media/UnitSound.h"
@@ -118,7 +119,7 @@ void TMenu::GameMenuClick(int32_t Number) {
         PlayMenuSound(BackSound);
         Sound.StopAllMusic();
         Sound.StopAllSounds();
-        BattleRunning = false;
+        World.LeaveBattle(); // BattleRunning := false, and the battle's state goes
         ShowScreen(1, false);
         break;
     case 11: ReturnToBattle(); break;

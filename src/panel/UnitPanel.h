@@ -6,6 +6,13 @@
 
 class TPanel {
 public:
+    // The battle's state of the panel: no message box. (The layout read at start-up is
+    // the run's and stays.)
+    void ResetBattle() {
+        MessageVisible = MessageButton = MessageStopsGame = false;
+        MessageText.clear();
+    }
+
     // The message box: shown; has a button that answers it; blocks the game.
     bool MessageVisible = false;
     bool MessageButton = false;

@@ -135,6 +135,19 @@ public:
     // Memory.dat or Alpha.dat cannot be read.
     void LoadSpriteTables(const std::string& FileName);
     void ResetScreen();
+    // The sets registered before the first battle began (menus, panel, fonts) are the
+    // run's; the later ones belong to the battles. Called at every reset of the battle
+    // state: the first call notes how many the run has, every later one drops the sets
+    // registered since, so each battle registers its own from the same index on.
+    void ReleaseBattleSets() {
+        if (RunSetCount < 0)
+            RunSetCount = int64_t(Sets.size());
+        else if (int64_t(Sets.size()) > RunSetCount)
+            Sets.resize(size_t(RunSetCount));
+    }
+    // As at the start of the program: no set is known to be the run's yet.
+    void ForgetRunSets() { RunSetCount = -1; }
+    int64_t RunSetCount = -1;
 
     int32_t AddPhotoSet(const std::string& Name, bool KeepMask, bool DemandLoad);
     int32_t LoadPhotoSet(int32_t SetIndex);

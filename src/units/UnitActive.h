@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct MapUnitRecord;
@@ -275,6 +276,15 @@ std::string TranslateUnitName(const std::string& Text);
 
 class TActive {
 public:
+    // The catalogue and the battle (both are read again for every battle) back to their
+    // start values; the army carried to the next battle of a campaign stays when
+    // KeepCarriedArmy is set.
+    void ResetBattle(bool KeepCarriedArmy) {
+        std::vector<ActiveDataType> carried = std::move(CarriedArmy);
+        *this = TActive();
+        if (KeepCarriedArmy) CarriedArmy = std::move(carried);
+    }
+
     // ---- The catalogue (UnitActive.cpp) ----
     // Reads "[ACTIVE]" with "[LEADER]", "[WEAPON]", "[ARMOR]" from the battle file when it
     // has one, else from "Active.dat" in DatFolder; resets the battle part. A record that

@@ -3,18 +3,30 @@
 
 #include "app/UnitGlobal.h"
 #include "app/UnitSettings.h"
+#include "app/UnitWorld.h"
+#include "battlefield/UnitGround.h"
+#include "battlefield/UnitMap.h"
+#include "battlefield/UnitSearchUnits.h"
+#include "control/UnitControl.h"
 #include "data/UnitFiles.h"
 #include "media/UnitMovie.h"
+#include "media/UnitSound.h"
 #include "menu/UnitMenu.h"
+#include "panel/UnitPanel.h"
 #include "platform/Application.h"
+#include "sprites/UnitPhoto.h"
+#include "units/UnitActive.h"
 
 #include <png.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <stdexcept>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +72,9 @@ TGameHarness::TGameHarness(std::optional<std::vector<uint8_t>> settings)
 
 TGameHarness::TGameHarness(std::optional<std::vector<uint8_t>> settings, TSoundBackend& sound)
     : Folder(MakeFolder()), Backend(Folder + "/vostrane") {
+    // Whatever the test before left (a battle, a panel message, a chat line, input
+    // waiting for a tick), this game starts as a fresh program does.
+    World.ResetBattle(TResetScope::Program);
     LinkOpenData(Folder);
     if (settings) WriteFileBytes(Folder + "/" + SettingsFileName, *settings);
     Application.Initialize(Backend);
@@ -242,3 +257,186 @@ std::vector<uint8_t> TGameHarness::ReadFile(const std::string& name) const {
 }
 
 bool TGameHarness::HasFile(const std::string& name) const { return FileExists(FilePath(name)); }
+
+// ---- the digest of the battle state ------------------------------------------------------
+
+namespace {
+
+// FNV-1a over the fields' bytes; strings and lists with their length first, so that two
+// different sequences of fields cannot give the same stream.
+class TStateHash {
+public:
+    template <class... T> TStateHash& Add(const T&... Values) {
+        (AddOne(Values), ...);
+        return *this;
+    }
+    uint64_t Value() const { return Hash; }
+
+private:
+    template <class T> void AddOne(const T& V);
+    void Bytes(const void* Data, size_t Size) {
+        const auto* p = static_cast<const uint8_t*>(Data);
+        for (size_t i = 0; i < Size; ++i) Hash = (Hash ^ p[i]) * 0x100000001b3ull;
+    }
+    uint64_t Hash = 0xcbf29ce484222325ull;
+};
+
+void Fields(TStateHash& h, const SideInfo& v) { h.Add(v.Kind, v.PlayerId, v.Ready); }
+void Fields(TStateHash& h, const HexPos& v) { h.Add(v.Column, v.Row); }
+void Fields(TStateHash& h, const ActiveEmitType& v) { h.Add(v.EmitFrame, v.EmitKind, v.EmitX, v.EmitY); }
+void Fields(TStateHash& h, const ActiveTargetListType& v) { h.Add(v.FromTurn, v.Column, v.Row, v.Radius); }
+void Fields(TStateHash& h, const ActiveWayType& v) { h.Add(v.X, v.Y, v.Direction); }
+void Fields(TStateHash& h, const ActiveRectType& v) { h.Add(v.Left, v.Top, v.Right, v.Bottom); }
+void Fields(TStateHash& h, const ActiveDataType& u) {
+    h.Add(u.Alive, u.Visible, u.Drawn, u.HitReady, u.DeathReady, u.IsTarget, u.TargetId, u.Index, u.IsLeader,
+          u.Leader, u.Carrier, u.Name, u.Side, u.Action, u.TypeNumber, u.Column, u.Row, u.X, u.Y, u.DestColumn,
+          u.DestRow, u.Walking, u.TargetUnit, u.TargetColumn, u.TargetRow, u.TargetX, u.TargetY, u.State,
+          u.Direction, u.Frame, u.BannerFrame, u.ChargeSeed, u.CanCharge, u.ChargeReach, u.ChargeBonus,
+          u.CarryOver, u.CarryOverDead, u.Vital, u.Movement, u.MovementLeft, u.MovesMade, u.Sight,
+          u.ShootingRange, u.Keepsake, u.CanShootBack, u.CanSupport, u.SupportFactor, u.AttackAfterMove);
+    h.Add(u.Strength, u.MaxStrength, u.DamageShown, u.DamageRise, u.Value, u.MeleeAttack, u.ShotAttack,
+          u.MeleeDefence, u.ShotDefence, u.Experience, u.TurnStartExperience, u.Morale, u.TurnStartMorale,
+          u.BaseMorale, u.Readiness, u.AttacksPerTurn, u.AttacksMade, u.Price, u.LeaderChargeBonus,
+          u.LeaderMeleeAttack, u.LeaderShotAttack, u.LeaderMeleeDefence, u.LeaderShotDefence, u.LeaderBonus,
+          u.LeaderCommand, u.WayIndex, u.OrderWord, u.Moved, u.Fought, u.Supported, u.GroupSelected,
+          u.OrderDone, u.Trained, u.ScreenLeft, u.ScreenTop, u.ScreenRight, u.ScreenBottom, u.DrawnArea,
+          u.WeaponSlot, u.ArmorSlot, u.Ammo, u.Resupplied, u.Reinforced, u.Orders, u.Way);
+}
+void Fields(TStateHash& h, const ShopDataType& v) { h.Add(v.ShopId, v.Column, v.Row, v.Name, v.Units); }
+void Fields(TStateHash& h, const ActiveAnimationType& v) {
+    h.Add(v.SoundNames, v.SetNames, v.Sets, v.Emits, v.FidgetChance, v.WalkSpeed, v.MeleeHitEmits, v.ShotHitEmits);
+}
+void Fields(TStateHash& h, const ActiveInfoType& v) {
+    Fields(h, static_cast<const ActiveAnimationType&>(v));
+    h.Add(v.Name, v.Class, v.Side, v.PassValue, v.Engine, v.CommandRange, v.CommandBonus, v.EquipmentPicture,
+          v.Weapons, v.Armors, v.Ammunition, v.Rejected);
+}
+void Fields(TStateHash& h, const ActiveLeaderInfoType& v) {
+    Fields(h, static_cast<const ActiveAnimationType&>(v));
+    h.Add(v.Name, v.BannerSetName, v.BannerSet, v.Class, v.Side, v.Engine, v.CommandRange, v.CommandBonus,
+          v.Rejected);
+}
+void Fields(TStateHash& h, const WeaponInfoType& v) {
+    h.Add(v.Name, v.PanelLeft, v.PanelTop, v.PanelRight, v.PanelBottom, v.Training, v.Price, v.Spare1,
+          v.RangeShown, v.Spare2, v.RangeBonus, v.MeleeBonus, v.ShotBonus, v.MeleeAttack, v.ShotAttack);
+}
+void Fields(TStateHash& h, const ArmorInfoType& v) {
+    h.Add(v.Name, v.PanelLeft, v.PanelTop, v.PanelRight, v.PanelBottom, v.Training, v.Price, v.MeleeBonus,
+          v.ShotBonus, v.MeleeDefence, v.ShotDefence);
+}
+void Fields(TStateHash& h, const MapHexType& v) {
+    h.Add(v.Exits, v.Unit, v.Leader, v.ClassIndex, v.Mark, v.Seen, v.SeenBefore, v.Zone);
+}
+void Fields(TStateHash& h, const MapHexClassInfoType& v) {
+    h.Add(v.Name, v.Flag, v.MoveCost, v.SightCost, v.Height, v.Crossing, v.Modifiers);
+}
+void Fields(TStateHash& h, const MapTargetType& v) {
+    h.Add(v.SetName, v.Set, v.Column, v.Row, v.X, v.Y, v.TypeIndex, v.MaxStrength, v.Strength, v.PatchLeft,
+          v.PatchTop, v.PatchRight, v.PatchBottom, v.Patch, v.Unit, v.ShowOnFall1, v.ShowOnFall2, v.HideOnFall);
+}
+void Fields(TStateHash& h, const MapVitalType& v) { h.Add(v.Column, v.Row, v.Value); }
+void Fields(TStateHash& h, const GroundBackType& v) {
+    h.Add(v.Name, v.Set, v.Kind, v.Left, v.Top, v.Frame, v.Bottom, v.SpeedX, v.SpeedY, v.WrapX, v.WrapY);
+}
+void Fields(TStateHash& h, const GroundStaticType& v) { h.Add(v.Column, v.Row, v.Frame, v.X, v.Y, v.Visible); }
+void Fields(TStateHash& h, const GroundSmokeType& v) {
+    h.Add(v.X, v.Y, v.Active, v.Chance, v.Countdown, v.Period);
+}
+void Fields(TStateHash& h, const GroundRectType& v) { h.Add(v.Left, v.Top, v.Right, v.Bottom); }
+void Fields(TStateHash& h, const GroundViewType& v) { h.Add(v.Side, v.Column, v.Row); }
+void Fields(TStateHash& h, const NetMessage& v) { h.Add(v.Bytes); }
+
+template <class T> struct IsStdArray : std::false_type {};
+template <class T, size_t N> struct IsStdArray<std::array<T, N>> : std::true_type {};
+template <class T> struct IsStdVector : std::false_type {};
+template <class T, class A> struct IsStdVector<std::vector<T, A>> : std::true_type {};
+template <class T> struct IsPair : std::false_type {};
+template <class A, class B> struct IsPair<std::pair<A, B>> : std::true_type {};
+
+template <class T> void TStateHash::AddOne(const T& V) {
+    if constexpr (std::is_same_v<T, bool>) {
+        const uint8_t b = V ? 1 : 0;
+        Bytes(&b, 1);
+    } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+        Bytes(&V, sizeof V); // a real by its bits: alike means the very same value
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        AddOne(uint64_t(V.size()));
+        Bytes(V.data(), V.size());
+    } else if constexpr (IsStdArray<T>::value || IsStdVector<T>::value) {
+        AddOne(uint64_t(V.size()));
+        for (const auto& e : V) AddOne(e);
+    } else if constexpr (IsPair<T>::value) {
+        AddOne(V.first);
+        AddOne(V.second);
+    } else {
+        Fields(*this, V);
+    }
+}
+
+} // namespace
+
+TBattleDigest BattleStateDigest() {
+    TBattleDigest d;
+    const TActive& a = Active;
+    d["units"] = TStateHash().Add(a.Units).Value();
+    d["reserve, shops, carried army"] = TStateHash().Add(a.Reserve, a.Shops, a.CarriedArmy).Value();
+    d["units' settings and catalogue"] =
+        TStateHash()
+            .Add(a.SelectedUnit, a.CurrentShop, a.TopUnitValue, a.ShowStrengthBars, a.DamageNumbersOn,
+                 a.MovesRunning, a.ChargesRunning, a.UnitTypes, a.LeaderTypes, a.Weapons, a.Armors)
+            .Add(a.GroupMarkerSetName, a.GroupMarkerSet, a.GroupMarkerFrame, a.OwnDamageFontName,
+                 a.OtherDamageFontName, a.OwnDamageFont, a.OtherDamageFont, a.DamageRiseStep, a.DamageShowTime,
+                 a.OwnStrengthBarName, a.OtherStrengthBarName, a.OwnDoneStrengthBarName,
+                 a.OtherDoneStrengthBarName, a.AmmoBarName, a.OwnStrengthBar, a.OtherStrengthBar,
+                 a.OwnDoneStrengthBar, a.OtherDoneStrengthBar, a.AmmoBar, a.BarFrames)
+            .Add(a.ExperiencePerFight, a.ExperienceMaxGain, a.MoraleLossFactor, a.MoraleSwingMax, a.ReadinessStep,
+                 a.ReadinessMax, a.HealPerTurn, a.HealLimitPercent)
+            .Value();
+    const TMap& m = Map;
+    d["map hexes and marks"] = TStateHash().Add(m.Columns, m.Rows, m.Hexes, m.SavedHexes).Value();
+    d["map"] = TStateHash()
+                   .Add(m.OverlaySetNames, m.OverlaySets, m.MarkSymbols, m.OriginX, m.OriginY, m.HexClasses,
+                        m.Targets, m.VitalHexes, m.RedrawMap, m.MapTitle, m.MusicDelay, m.MusicCountdown)
+                   .Add(m.BattleBank, m.BriefingBank, m.BriefingItems, m.BriefingPos, m.BriefingDone, m.ShowSight)
+                   .Value();
+    const TGround& g = Ground;
+    d["ground"] = TStateHash()
+                      .Add(g.GroundName, g.GroundSet, g.ScrollX, g.ScrollY, g.TilesX, g.TilesY, g.Redraw,
+                           g.RedrawnThisFrame, g.GroundNumber, g.BackItems, g.StartViews, g.SceneryName,
+                           g.ScenerySet, g.SceneryItems, g.BattleTitle, g.Description, g.SmokeSources)
+                      .Add(g.BirdPoints, g.BirdA, g.BirdB, g.AnimatedRects)
+                      .Value();
+    const TControl& c = Control;
+    d["control"] = TStateHash()
+                       .Add(c.Selected, c.Pointed, c.UndoUnit, c.UndoColumn, c.UndoRow, c.UndoMovementLeft,
+                            c.PendingCharges, c.PendingMoves, c.PendingAttacks, c.Groups, c.AITargets)
+                       .Add(TimeLeft, SimultaneousActor, PendingCombat, AIWatchdog, AIChargeDone, AIMoveDone,
+                            AIMeleeDone, AITurnOver, UnitValueScale, AIOrderValue, AIHuntTurn, BattleIncome,
+                            WinReward, FastWinTurn, FastWinReward, QuickWinTurn, QuickWinReward, LossRewardTurn,
+                            LossRewardBase, LossRewardPerTurn, LossRewardMax, ContinueAfterLoss, NextBattleWin,
+                            NextBattleLoss, CampaignText, WinMovie, LossMovie)
+                       .Add(MeleeFactorsA, RangedFactorsA, MeleeFactorsB, RangedFactorsB)
+                       .Value();
+    d["panel"] = TStateHash()
+                     .Add(Panel.MessageVisible, Panel.MessageButton, Panel.MessageStopsGame, Panel.MessageText)
+                     .Value();
+    d["globals"] =
+        TStateHash()
+            .Add(GameState, ReturnState, MoviePurpose, BattleRunning, NetGameRunning, UserBattle, PeerPresent,
+                 BattleFile, MapFile, MapFileName, BattleNumber, BattleName, CampaignSide, KeyCode, MouseButton,
+                 MouseShift, ShortClick, CheatBuffer, ChatActive, ChatLine, ChatAddressee)
+            .Add(Sides, CurrentSide, LocalSide, TurnCounter, Treasury, PauseCount, GameMode, Difficulty,
+                 SightLimited, DifficultyFactors, OutMessage, QueueNotEmpty, uint64_t(ReceiveQueue.size()))
+            .Add(SearchConditions.WindDirection, SearchConditions.WindStrength, SearchConditions.WeatherKind,
+                 SearchConditions.DifficultyFactors, World.PresentAllAgain)
+            .Value();
+    TStateHash sets;
+    for (const PhotoDataType& set : Photo.Sets) sets.Add(set.Name, set.KeepMask, set.DemandLoad);
+    d["sprite sets"] = sets.Value();
+    TStateHash sound;
+    for (const SoundSlotType& slot : Sound.Effects) sound.Add(slot.Name);
+    for (const SoundSlotType& slot : Sound.Music) sound.Add(slot.Name);
+    for (const SoundSlotType& slot : Sound.Extras) sound.Add(slot.Name);
+    d["sound"] = sound.Value();
+    return d;
+}
