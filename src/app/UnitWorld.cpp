@@ -1,9 +1,9 @@
 // The order of the battle subsystems within a tick and within a frame.
 #include "app/UnitWorld.h"
 
-#include "app/UnitGlobal.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitRandom.h"
 #include "platform/Application.h"
 #include "platform/DXDraw.h"

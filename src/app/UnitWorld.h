@@ -4,7 +4,7 @@
 // (UnitWorldReset.cpp).
 #pragma once
 
-#include "app/UnitGlobal.h"
+#include "data/UnitGlobal.h"
 
 #include <string>
 

@@ -2,11 +2,11 @@
 // the intro has played (or at once, for the next battle of a campaign).
 #include "app/UnitWorld.h"
 
-#include "app/UnitGlobal.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "control/UnitControl.h"
 #include "data/UnitErrors.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitRandom.h"
 #include "menu/UnitMenu.h"
 #include "platform/Application.h"

@@ -1,7 +1,7 @@
 // The program entry of the game: the application with its title, the main form, the
 // message loop, and the form's destruction when the loop ends.
-#include "app/UnitGlobal.h"
 #include "app/UnitMain.h"
+#include "data/UnitGlobal.h"
 #include "platform/Application.h"
 #include "platform/FfmpegMovie.h"
 #include "platform/SdlAudio.h"

@@ -29,12 +29,12 @@
 // comment "Hook (UnitName): call" stands at the exact place in the sequence.
 #include "battlefield/UnitGround.h"
 
-#include "app/UnitGlobal.h"
 #include "battlefield/MapFile.h"
 #include "battlefield/UnitMap.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitRandom.h"
 #include "data/UnitUtils.h"
 #include "sprites/UnitPhoto.h"

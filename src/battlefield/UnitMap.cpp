@@ -7,12 +7,12 @@
 // calls them, a comment "Hook (UnitName): call" stands at the exact place in the sequence.
 #include "battlefield/UnitMap.h"
 
-#include "app/UnitGlobal.h"
 #include "battlefield/UnitGround.h"
+#include "battlefield/UnitSearchUnits.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 #include "media/UnitSound.h"
 #include "platform/Application.h"
-#include "units/UnitActive.h"
 
 #include <algorithm>
 
@@ -139,7 +139,7 @@ bool TMap::EnemyAdjacent(int32_t Column, int32_t Row) const {
         if (!h) continue;
         for (int32_t occupant : {h->Unit, h->Leader}) {
             if (occupant < 0) continue;
-            if (Active.GetUnitSide(occupant) != CurrentSide && Active.GetUnitStrength(occupant) > 0) return true;
+            if (MapUnitSide(occupant) != CurrentSide && MapUnitStrength(occupant) > 0) return true;
         }
     }
     return false;
@@ -252,13 +252,13 @@ void TMap::SetShowSight(bool Value) {
 
 void TMap::CreateTargets() {
     for (size_t i = 0; i < Targets.size(); ++i) {
-        Targets[i].Unit = Active.AddTarget(Targets[i].Column, Targets[i].Row, int32_t(i), Targets[i].MaxStrength,
-                                           Targets[i].TypeIndex);
+        Targets[i].Unit = MapAddTarget(Targets[i].Column, Targets[i].Row, int32_t(i), Targets[i].MaxStrength,
+                                       Targets[i].TypeIndex);
     }
 }
 
 void TMap::CreateVitalHexes() {
-    for (const MapVitalType& v : VitalHexes) Active.SetVitalUnitAt(v.Column, v.Row, v.Value);
+    for (const MapVitalType& v : VitalHexes) MapSetVitalUnitAt(v.Column, v.Row, v.Value);
 }
 
 void TMap::TargetFallen(int32_t TargetIndex) {
@@ -278,7 +278,7 @@ void TMap::TargetFallen(int32_t TargetIndex) {
             MapHexType* h = HexAt(c, r);
             if (!h || i < 0 || size_t(i) >= t.Patch.size()) continue;
             uint8_t v = t.Patch[size_t(i)];
-            if (v >= 128 && h->Unit >= 0) Active.KillUnit(h->Unit);
+            if (v >= 128 && h->Unit >= 0) MapKillUnit(h->Unit);
             h->Exits = v & 63;
         }
     // Negative numbers name no scenery and are ignored.
@@ -342,7 +342,7 @@ void TMap::MapTick() {
                 BriefingDone = true;
                 StartBriefing(); // loads the battle's bank
                 if (NetGameRunning || GameState != gsBattle) {
-                    Active.SelectShopById(CurrentSide);
+                    MapSelectShopById(CurrentSide);
                 } else if (!BattleRunning) {
                     // Hook (UnitControl): Control.NextTurn();
                 }
@@ -363,7 +363,7 @@ void TMap::MapTick() {
     // 4. A target's damage picture follows its unit's strength.
     for (MapTargetType& t : Targets) {
         if (t.Unit < 0) continue;
-        const int32_t strength = Active.GetUnitStrength(t.Unit);
+        const int32_t strength = MapUnitStrength(t.Unit);
         if (strength != t.Strength) {
             t.Strength = strength;
             RedrawMap = true;

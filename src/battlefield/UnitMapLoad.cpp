@@ -20,12 +20,12 @@
 //   [END]          ends the reading once a section has been seen
 #include "battlefield/UnitMap.h"
 
-#include "app/UnitGlobal.h"
 #include "battlefield/MapFile.h"
 #include "battlefield/UnitGround.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 #include "sprites/UnitPhoto.h"
 

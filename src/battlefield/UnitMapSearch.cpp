@@ -8,8 +8,9 @@
 // grid start no search.
 #include "battlefield/UnitMap.h"
 
-#include "app/UnitGlobal.h"
+#include "battlefield/UnitGround.h"
 #include "battlefield/UnitSearchUnits.h"
+#include "data/UnitGlobal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -291,7 +292,7 @@ void TMap::MarkMoveRange(int32_t Column, int32_t Row, uint8_t MoverClass, bool P
     MoveFlood(*this, flood, PassFriends, MoverClass, false,
               [&](int32_t c, int32_t r) { Hexes[size_t(r) * size_t(Columns) + size_t(c)].Mark = MarkValue; });
     RedrawMap = true;
-    MapGroundRedraw();
+    Ground.SetGroundRedraw(true);
 }
 
 MapWayType TMap::FindPath(int32_t Column, int32_t Row, int32_t DestColumn, int32_t DestRow, float& Points,
@@ -454,7 +455,7 @@ void TMap::MarkChargeRange(int32_t Column, int32_t Row, bool PassFriends, uint8_
         }
     });
     RedrawMap = true;
-    MapGroundRedraw();
+    Ground.SetGroundRedraw(true);
 }
 
 void TMap::MarkShotRange(int32_t Column, int32_t Row, int32_t Shooter, uint8_t MarkValue, float Range) {
@@ -518,7 +519,7 @@ void TMap::MarkShotRange(int32_t Column, int32_t Row, int32_t Shooter, uint8_t M
             }
     }
     RedrawMap = true;
-    MapGroundRedraw();
+    Ground.SetGroundRedraw(true);
 }
 
 // ---- Sight ----

@@ -4,8 +4,8 @@
 // pictures. Screen position = battlefield position - the ground's scroll.
 #include "battlefield/UnitMap.h"
 
-#include "app/UnitGlobal.h"
 #include "battlefield/UnitGround.h"
+#include "data/UnitGlobal.h"
 #include "sprites/UnitPhoto.h"
 
 #include <algorithm>

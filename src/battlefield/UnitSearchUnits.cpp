@@ -1,48 +1,9 @@
-// The bodies of the searches' view of the world (see UnitSearchUnits.h): the units answer
-// through TActive, the ground through TGround, the weather and the control through
-// SearchConditions until those units own their values.
+// The bodies of the map's door that this floor answers (see UnitSearchUnits.h): the weather
+// and the control through SearchConditions until those units own their values. The units
+// answer on their own floor (units/UnitActiveForMap.cpp).
 #include "battlefield/UnitSearchUnits.h"
 
-#include "battlefield/UnitGround.h"
-#include "units/UnitActive.h"
-
 SearchConditionsType SearchConditions;
-
-int32_t MapUnitSide(int32_t Unit) {
-    return Active.GetUnitSide(Unit);
-}
-int32_t MapUnitStrength(int32_t Unit) {
-    return Active.GetUnitStrength(Unit);
-}
-// For a leader the unit-type catalogue is asked with its number too, as Active answers
-// everywhere; the searches only ask it of a hex's Unit, which is never a leader.
-float MapUnitPassValue(int32_t Unit) {
-    return Active.GetUnitPassValue(Unit);
-}
-uint8_t MapUnitClass(int32_t Unit) {
-    return Active.GetUnitClass(Unit);
-}
-int32_t MapUnitEngine(int32_t Unit) {
-    return Active.GetUnitEngine(Unit);
-}
-
-int32_t MapUnitTypeNumber(int32_t Unit) {
-    return Active.ValidUnit(Unit) ? Active.Units[size_t(Unit)].TypeNumber : 0;
-}
-
-float MapUnitShootingRange(int32_t Unit) {
-    return Active.ValidUnit(Unit) ? Active.Units[size_t(Unit)].ShootingRange : 0.0f;
-}
-
-float MapUnitWeaponRangeBonus(int32_t Unit) {
-    return Active.GetUnitWeaponRangeBonus(Unit);
-}
-int32_t MapUnitTypeAmmo(int32_t Unit) {
-    return Active.GetTypeAmmo(Unit);
-}
-int32_t MapUnitAmmo(int32_t Unit) {
-    return Active.GetUnitAmmo(Unit);
-}
 
 int32_t MapWindDirection() {
     return SearchConditions.WindDirection;
@@ -62,8 +23,4 @@ float MapDifficultyFactor(uint8_t Level) {
 
 void MapEnemyCameIntoView(int32_t Column, int32_t Row) {
     if (SearchConditions.EnemyCameIntoView) SearchConditions.EnemyCameIntoView(Column, Row);
-}
-
-void MapGroundRedraw() {
-    Ground.SetGroundRedraw(true);
 }

@@ -1,8 +1,10 @@
-// What the map's range and path searches read from outside the grid: the units standing
-// on hexes (side, strength, pass value, class, ...) answered by TActive, the weather's
-// wind and kind, the difficulty factor of the computer side, and the two calls the
-// searches make out (an enemy came into view, the ground must be redrawn). Each is one
-// function here (bodies in UnitSearchUnits.cpp), the one place its call goes through.
+// The map's door to what lies outside the grid and above its floor: what its range and
+// path searches, its loading and its tick read of the units standing on hexes (side,
+// strength, pass value, class, ...) and tell them (targets, vital hexes, a unit killed,
+// the shop selected), the weather's wind and kind, the difficulty factor of the computer
+// side, and the searches' call when an enemy came into view. Each is one function here,
+// the one place its call goes through: TActive defines the units' bodies on its floor
+// (units/UnitActiveForMap.cpp), UnitSearchUnits.cpp the rest until their units own them.
 #pragma once
 
 #include <array>
@@ -40,6 +42,13 @@ float MapUnitShootingRange(int32_t Unit);    // the record's ShootingRange (0 fo
 float MapUnitWeaponRangeBonus(int32_t Unit); // Active.GetUnitWeaponRangeBonus
 int32_t MapUnitTypeAmmo(int32_t Unit);       // Active.GetTypeAmmo
 int32_t MapUnitAmmo(int32_t Unit);           // Active.GetUnitAmmo
+// The map's targets and vital hexes become units when the armies stand; a fallen target
+// kills the unit on a hex it breaks; the briefing's end selects the side's shop.
+int32_t MapAddTarget(int32_t Column, int32_t Row, int32_t TargetId, int32_t Strength,
+                     int32_t TypeNumber);                           // Active.AddTarget
+void MapSetVitalUnitAt(int32_t Column, int32_t Row, int32_t Value); // Active.SetVitalUnitAt
+void MapKillUnit(int32_t Unit);                                     // Active.KillUnit
+void MapSelectShopById(int32_t ShopId);                             // Active.SelectShopById
 
 // ---- The weather ----
 int32_t MapWindDirection(); // WindDirection
@@ -49,6 +58,3 @@ uint8_t MapWeatherKind();   // GetWeatherKind
 // ---- The battle control ----
 float MapDifficultyFactor(uint8_t Level); // DifficultyFactors[Level]; 0 outside 0..2
 void MapEnemyCameIntoView(int32_t Column, int32_t Row);
-
-// ---- The ground (TGround) ----
-void MapGroundRedraw(); // Ground.SetGroundRedraw(true)

@@ -22,8 +22,8 @@
 // file ends the reading; the lines not reached keep their values.
 #include "control/UnitControl.h"
 
-#include "app/UnitGlobal.h"
 #include "data/UnitCrypt.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 
 #include <algorithm>

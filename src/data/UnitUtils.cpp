@@ -1,13 +1,10 @@
-// The tokenizer state, the error log and the waits.
+// The tokenizer state, the error log, the battle files' checksum and the receive queue.
 #include "data/UnitUtils.h"
 
-#include "app/UnitGlobal.h"
 #include "data/ByteReader.h"
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
-#include "platform/Application.h"
-#include "platform/DXPlay.h"
-#include "platform/DXTimer.h"
+#include "data/UnitGlobal.h"
 
 #include <charconv>
 #include <cmath>
@@ -97,34 +94,4 @@ int32_t FileChecksum(const std::string& FileName) {
 void ClearReceiveQueue() {
     ReceiveQueue.clear();
     QueueNotEmpty = false;
-}
-
-bool WaitForMessage(uint8_t Kind) {
-    bool timerWasOn = DXTimer && DXTimer->Enabled();
-    if (DXTimer) DXTimer->SetEnabled(false);
-    ClearReceiveQueue();
-    bool arrived = false;
-    for (;;) {
-        Application.ProcessMessages();
-        if (QueueNotEmpty && !ReceiveQueue.empty()) {
-            uint8_t kind = ReceiveQueue.front().Kind();
-            if (kind == Kind || kind == 12) {
-                arrived = true;
-                break;
-            }
-        }
-        PopMessage();
-        if (Application.Terminated() || !DXPlay || !DXPlay->Opened()) break;
-    }
-    if (DXTimer) DXTimer->SetEnabled(timerWasOn);
-    return arrived;
-}
-
-void WaitTicks(int32_t Count) {
-    for (int32_t i = 0; i < Count; ++i) {
-        int64_t start = Application.Clock().DateTimeMs();
-        while (Application.Clock().DateTimeMs() == start) {
-            Application.ProcessMessages();
-        }
-    }
 }

@@ -1,6 +1,7 @@
 // Small operations many units share: the comma field tokenizer of data lines, upper-
-// casing, the error log, the checksum peers compare for battle files, and the waits that
-// pump messages (for a network message, for a few clock ticks).
+// casing, the error log, the checksum peers compare for battle files, the receive queue's
+// emptying, and hex directions and angles. The waits that pump messages are declared in
+// data/UnitUtilsWaits.h, the bitmap text in sprites/UnitUtilsText.h.
 #pragma once
 
 #include <cstdint>
@@ -33,25 +34,6 @@ void WriteErrorLog(const std::string& Text);
 int32_t FileChecksum(const std::string& FileName);
 
 void ClearReceiveQueue();
-
-// Pumps messages with the timer off until the first queued message is of Kind or of
-// kind 12 (the peer stopped the game), which stays queued; other messages are dropped.
-// Also returns when the application is asked to terminate or the session is gone, when no
-// such message can come. Returns true when the message arrived.
-bool WaitForMessage(uint8_t Kind);
-
-// Count times: pumps messages until the clock's reading changes.
-void WaitTicks(int32_t Count);
-
-// Bitmap text in a sprite font (a sprite set whose frame c is the glyph of character c).
-// Width of the first Count characters: each glyph's width + LetterSpacing, or BlankWidth
-// for a glyph narrower than 2 pixels.
-int32_t TextWidth(const std::string& Text, int32_t Font, int32_t Count);
-// Draws the first Count characters at Y with X the left edge (Align 0 and any other
-// value), the centre (1) or the right edge (2); every glyph's hot-spot row lies on the
-// hot-spot row of "W".
-void DrawText(const std::string& Text, int32_t Font, int32_t X, uint8_t Align, int32_t Count,
-              int32_t Y);
 
 // ---- Hex directions and angles (UnitUtilsHex.cpp) ----
 // Directions 1..6 run clockwise from up-right: 1 up-right, 2 right, 3 down-right,

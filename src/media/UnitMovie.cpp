@@ -2,8 +2,8 @@
 // through the media player, the slide with its nested message loop, and the end of a part.
 #include "media/UnitMovie.h"
 
-#include "app/UnitGlobal.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 #include "media/UnitSound.h"
 #include "platform/Application.h"

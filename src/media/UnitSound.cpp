@@ -6,9 +6,9 @@
 // screen turns a switch off while its sounds play, and they must still be silenced.
 #include "media/UnitSound.h"
 
-#include "app/UnitGlobal.h"
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 #include "media/SoundBank.h"
 

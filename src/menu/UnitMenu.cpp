@@ -16,8 +16,8 @@
 //   [END]
 #include "menu/UnitMenu.h"
 
-#include "app/UnitGlobal.h"
 #include "data/UnitCrypt.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitRandom.h"
 #include "data/UnitUtils.h"
 #include "media/UnitSound.h"

@@ -8,19 +8,20 @@
 // A user battle is a file NAME.map in UserFolder with NAME.dat beside it.
 #include "menu/UnitMenu.h"
 
-#include "app/UnitGlobal.h"
-#include "app/UnitWorld.h"
 #include "battlefield/UnitGround.h"
 #include "control/UnitControl.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 #include "media/UnitMovie.h"
 #include "media/UnitSound.h"
 #include "menu/MenuFields.h"
+#include "menu/UnitMenuHooks.h"
 #include "platform/DXDraw.h"
 #include "sprites/UnitPhoto.h"
+#include "sprites/UnitUtilsText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -198,7 +199,7 @@ void TMenu::BattleSelectionClick(int32_t Number) {
 void TMenu::StartLoading() {
     PlayMenuSound(ClickSound);
     // A new game: nothing of an earlier one (an army carried from a campaign) joins it.
-    World.ResetBattle(TResetScope::Game);
+    WorldResetBattle(TResetScope::Game);
     UserBattle = false;
     NetGameRunning = false;
     Sound.StopAllMusic();
@@ -218,8 +219,8 @@ void TMenu::StartLoading() {
 
     BattleKind = 2;
     try {
-        World.LoadBattle(BattleFile);
-        World.LoadBattleMap(MapFile);
+        WorldLoadBattle(BattleFile);
+        WorldLoadBattleMap(MapFile);
     } catch (const std::exception& e) {
         // The battle stays unplayable: back to the list, with the reason in the log and
         // on the screen.
@@ -294,7 +295,7 @@ void TMenu::LoadingScreenClick(int32_t Number) {
         if (BattleKind == 3) {
             // The next battle of a campaign begins at once, without an intro.
             CurrentSide = CampaignSide == 0 ? 1 : 2;
-            World.BeginBattle();
+            WorldBeginBattle();
         } else {
             // The battle's intro; the battle begins when it ends (MoviePurpose 3).
             MoviePlayer.PlayMovie(CampaignText, 0, 3);

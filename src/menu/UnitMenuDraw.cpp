@@ -3,11 +3,11 @@
 // bars, the gallery's overview or detail view, and the mouse cursor.
 #include "menu/UnitMenu.h"
 
-#include "app/UnitGlobal.h"
-#include "data/UnitUtils.h"
+#include "data/UnitGlobal.h"
 #include "menu/MenuFields.h"
 #include "platform/DXDraw.h"
 #include "sprites/UnitPhoto.h"
+#include "sprites/UnitUtilsText.h"
 
 #include <algorithm>
 #include <limits>

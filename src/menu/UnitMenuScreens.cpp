@@ -3,11 +3,11 @@
 // hooks of the battle selection (6), the loading screen (19) and the network screens.
 #include "menu/UnitMenu.h"
 
-#include "app/UnitGlobal.h"
-#include "app/UnitWorld.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
+#include "data/UnitGlobal.h"
 #include "media/UnitSound.h"
+#include "menu/UnitMenuHooks.h"
 #include "platform/DXDraw.h"
 #include "sprites/UnitPhoto.h"
 
@@ -119,7 +119,7 @@ void TMenu::GameMenuClick(int32_t Number) {
         PlayMenuSound(BackSound);
         Sound.StopAllMusic();
         Sound.StopAllSounds();
-        World.LeaveBattle(); // BattleRunning := false, and the battle's state goes
+        WorldLeaveBattle(); // BattleRunning := false, and the battle's state goes
         ShowScreen(1, false);
         break;
     case 11: ReturnToBattle(); break;

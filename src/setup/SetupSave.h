@@ -2,7 +2,7 @@
 // record filled from the checked preset and the 44 bytes written in the working directory.
 #pragma once
 
-#include "app/UnitSettings.h"
+#include "data/UnitSettings.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // three presets as one radio group and the "Save" button that writes the settings file.
 #pragma once
 
-#include "app/UnitSettings.h"
+#include "data/UnitSettings.h"
 
 #include <gtk/gtk.h>
 

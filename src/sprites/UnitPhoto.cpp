@@ -2,10 +2,10 @@
 // loading and unloading of pixels under the cache limit, usage counting, frame queries.
 #include "sprites/UnitPhoto.h"
 
-#include "app/UnitGlobal.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 #include "platform/Application.h"
 #include "sprites/SequenceFile.h"

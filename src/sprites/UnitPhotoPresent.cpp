@@ -1,7 +1,7 @@
 // Presentation: converting the back buffer (B, G, R) into the display's back surface of
 // 16, 24 or 32 bits, whole (PresentAll) or by the recorded rectangles (PresentDirty), the
 // reverse (GrabScreen), clearing, and the gamma fade.
-#include "app/UnitGlobal.h"
+#include "data/UnitGlobal.h"
 #include "sprites/PhotoKernels.h"
 #include "sprites/UnitPhoto.h"
 

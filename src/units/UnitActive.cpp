@@ -3,8 +3,8 @@
 // section, the Polish type words, the type queries and the choice of equipment.
 #include "units/UnitActive.h"
 
-#include "app/UnitGlobal.h"
 #include "data/UnitCrypt.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 #include "sprites/UnitPhoto.h"
 #include "units/UnitActiveLocal.h"

@@ -4,10 +4,10 @@
 // reserve and the shops.
 #include "units/UnitActive.h"
 
-#include "app/UnitGlobal.h"
 #include "battlefield/MapFile.h"
 #include "battlefield/UnitMap.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "units/UnitActiveHooks.h"
 #include "units/UnitActiveLocal.h"
 

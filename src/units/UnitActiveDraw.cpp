@@ -3,11 +3,11 @@
 // ground), and the labels over them: damage numbers, strength and ammunition bars.
 #include "units/UnitActive.h"
 
-#include "app/UnitGlobal.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
-#include "data/UnitUtils.h"
+#include "data/UnitGlobal.h"
 #include "sprites/UnitPhoto.h"
+#include "sprites/UnitUtilsText.h"
 #include "units/UnitActiveHooks.h"
 #include "units/UnitActiveLocal.h"
 
@@ -165,7 +165,7 @@ void TActive::DrawUnits() {
             continue;
         }
         if (step.OpensGroup) {
-            GroundRepaintRect(clip.Left, clip.Top, clip.Right, clip.Bottom);
+            Ground.RepaintRect(clip.Left, clip.Top, clip.Right, clip.Bottom);
             Map.DrawMapMarksIn(clip.Left, clip.Top, clip.Right, clip.Bottom);
         }
         if (step.Unit < 0) continue; // only the place of a unit no longer drawn

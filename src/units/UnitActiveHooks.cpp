@@ -1,45 +1,6 @@
-// The bodies of TActive's calls into other units (see UnitActiveHooks.h): the map's searches,
-// and for the units still to come a default that becomes the call named in its comment.
+// The defaults of TActive's calls into other units (see UnitActiveHooks.h): for each part
+// still to come, a default that becomes the call named in its comment.
 #include "units/UnitActiveHooks.h"
-
-#include "battlefield/UnitGround.h"
-#include "battlefield/UnitMap.h"
-
-// ---- The map's searches ----
-
-MapWayType SearchFindPath(int32_t Column, int32_t Row, int32_t DestColumn, int32_t DestRow, float& Points,
-                          bool PassFriends, uint8_t MoverClass, bool Charging) {
-    return Map.FindPath(Column, Row, DestColumn, DestRow, Points, PassFriends, MoverClass, Charging);
-}
-
-MapWayType SearchFindApproachPath(int32_t Column, int32_t Row, int32_t TargetColumn, int32_t TargetRow,
-                                  float& Points, bool PassFriends, uint8_t MoverClass, int32_t& EndColumn,
-                                  int32_t& EndRow) {
-    return Map.FindApproachPath(Column, Row, TargetColumn, TargetRow, Points, PassFriends, MoverClass, EndColumn,
-                                EndRow);
-}
-
-void SearchMarkMoveRange(int32_t Column, int32_t Row, uint8_t MoverClass, bool PassFriends, uint8_t MarkValue,
-                         float Points) {
-    Map.MarkMoveRange(Column, Row, MoverClass, PassFriends, MarkValue, Points);
-}
-
-bool SearchCanReachAny(int32_t Column, int32_t Row, uint8_t MoverClass, bool PassFriends, float Points) {
-    return Map.CanReachAny(Column, Row, MoverClass, PassFriends, Points);
-}
-
-void SearchMarkShotRange(int32_t Column, int32_t Row, int32_t Shooter, uint8_t MarkValue, float Range) {
-    Map.MarkShotRange(Column, Row, Shooter, MarkValue, Range);
-}
-
-void SearchMarkChargeRange(int32_t Column, int32_t Row, bool PassFriends, uint8_t MarkValue, float Points,
-                           float MinDistance) {
-    Map.MarkChargeRange(Column, Row, PassFriends, MarkValue, Points, MinDistance);
-}
-
-void SearchSpreadSight(int32_t Column, int32_t Row, uint8_t SeenValue, float SightPoints) {
-    Map.SpreadSight(Column, Row, SeenValue, SightPoints);
-}
 
 // ---- Combat ----
 
@@ -142,8 +103,4 @@ void GroundClearShopMarks() {
 void GroundAddShopMark(int32_t ShopId, int32_t Column, int32_t Row) {
     // Ground.AddShop(ShopId, Column, Row)
     (void)ShopId, (void)Column, (void)Row;
-}
-
-void GroundRepaintRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
-    Ground.RepaintRect(Left, Top, Right, Bottom);
 }

@@ -1,29 +1,17 @@
-// The calls TActive makes into other units: the map's searches, and the units that are
-// not built yet (combat, the battle end, the battle control, the visual effects, the
-// panel, two services of the ground). Each function is the one place its call goes
-// through; until its owner exists it does nothing or the obvious default written beside
-// it. Connecting a unit means replacing the body (UnitActiveHooks.cpp) with the call
-// named in the comment.
+// The calls TActive makes into other units that it cannot call directly: the floors above
+// it (the battle control, the panel) and the parts that are not built yet (combat, the
+// battle end, the visual effects, three services of the ground). A door: each function
+// is the one place its call goes through; until its owner exists it does nothing or the
+// obvious default written beside it (UnitActiveHooks.cpp). Connecting a part: an owner on
+// a floor above defines the body in its own folder; for an owner on this floor or below
+// (combat, the battle end, the effects, the ground) the call is made directly and the
+// function here goes, as for the map and its searches.
 #pragma once
 
 #include "units/UnitActive.h"
 
 #include <array>
 #include <cstdint>
-
-// ---- The map's searches (TMap, UnitMapSearch.cpp) ----
-MapWayType SearchFindPath(int32_t Column, int32_t Row, int32_t DestColumn, int32_t DestRow, float& Points,
-                          bool PassFriends, uint8_t MoverClass, bool Charging);
-MapWayType SearchFindApproachPath(int32_t Column, int32_t Row, int32_t TargetColumn, int32_t TargetRow,
-                                  float& Points, bool PassFriends, uint8_t MoverClass, int32_t& EndColumn,
-                                  int32_t& EndRow);
-void SearchMarkMoveRange(int32_t Column, int32_t Row, uint8_t MoverClass, bool PassFriends, uint8_t MarkValue,
-                         float Points);
-bool SearchCanReachAny(int32_t Column, int32_t Row, uint8_t MoverClass, bool PassFriends, float Points);
-void SearchMarkShotRange(int32_t Column, int32_t Row, int32_t Shooter, uint8_t MarkValue, float Range);
-void SearchMarkChargeRange(int32_t Column, int32_t Row, bool PassFriends, uint8_t MarkValue, float Points,
-                           float MinDistance);
-void SearchSpreadSight(int32_t Column, int32_t Row, uint8_t SeenValue, float SightPoints);
 
 // ---- Combat (TActive, UnitActiveCombat.cpp) ----
 void CombatComputeUnitValues();                                  // Active.ComputeUnitValues
@@ -61,6 +49,3 @@ void PanelShowEquipment(int32_t Unit, int32_t Frame, const std::array<bool, 4>& 
 bool GroundShowAll();                                        // the show-all flag; default false
 void GroundClearShopMarks();                                 // forget the shop marks
 void GroundAddShopMark(int32_t ShopId, int32_t Column, int32_t Row);
-// The ground layer again inside a rectangle of screen pixels (a partial redraw):
-// Ground.RepaintRect.
-void GroundRepaintRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);

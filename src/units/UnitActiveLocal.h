@@ -2,8 +2,8 @@
 // reals to integers, and the error log line of a loading problem. Not for other units.
 #pragma once
 
-#include "app/UnitGlobal.h"
 #include "data/UnitErrors.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // releases that the visual effects give.
 #include "units/UnitActive.h"
 
-#include "app/UnitGlobal.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitRandom.h"
 #include "media/UnitSound.h"
 #include "sprites/UnitPhoto.h"
@@ -508,7 +508,7 @@ void TActive::StartWalk(int32_t Unit, const std::vector<ActiveWayType>& Way, boo
         ActiveDataType& n = Units[size_t(Unit)];
         n.Frame = 0;
         // The new action: can the unit still move on from its destination?
-        const bool canReach = SearchCanReachAny(n.DestColumn, n.DestRow, GetUnitClass(Unit), n.IsLeader, n.MovementLeft);
+        const bool canReach = Map.CanReachAny(n.DestColumn, n.DestRow, GetUnitClass(Unit), n.IsLeader, n.MovementLeft);
         if (n.Action == uaFresh) {
             if (n.AttackAfterMove) {
                 if (!n.IsLeader && !canReach) n.Action = Charge && !Near ? uaCharging : uaAttackOnly;
@@ -531,7 +531,7 @@ void TActive::MoveUnit(int32_t Unit, int32_t Column, int32_t Row, bool Charge) {
     u.DestRow = Row;
     // The search lowers the movement left by the cost of the path.
     const MapWayType path =
-        SearchFindPath(u.Column, u.Row, Column, Row, u.MovementLeft, u.IsLeader, GetUnitClass(Unit), Charge);
+        Map.FindPath(u.Column, u.Row, Column, Row, u.MovementLeft, u.IsLeader, GetUnitClass(Unit), Charge);
     StartWalk(Unit, BuildWayPoints(Units[size_t(Unit)], path), Charge, false);
 }
 
@@ -540,8 +540,8 @@ void TActive::MoveUnitNear(int32_t Unit, int32_t& Column, int32_t& Row) {
     ActiveDataType& u = Units[size_t(Unit)];
     // Without a way the search ends where the unit stands.
     int32_t endColumn = u.Column, endRow = u.Row;
-    const MapWayType path = SearchFindApproachPath(u.Column, u.Row, Column, Row, u.MovementLeft, u.IsLeader,
-                                                       GetUnitClass(Unit), endColumn, endRow);
+    const MapWayType path = Map.FindApproachPath(u.Column, u.Row, Column, Row, u.MovementLeft, u.IsLeader,
+                                                 GetUnitClass(Unit), endColumn, endRow);
     Column = u.DestColumn = endColumn;
     Row = u.DestRow = endRow;
     StartWalk(Unit, BuildWayPoints(Units[size_t(Unit)], path), false, true);

@@ -4,9 +4,9 @@
 // offers handed to the battle panel.
 #include "units/UnitActive.h"
 
-#include "app/UnitGlobal.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
+#include "data/UnitGlobal.h"
 #include "units/UnitActiveHooks.h"
 #include "units/UnitActiveLocal.h"
 
@@ -226,7 +226,7 @@ void TActive::UpdateVisibility() {
     Map.ResetSight(0);
     for (const ActiveDataType& u : Units)
         if (u.Alive && SideKind(u.Side) == 1)
-            SearchSpreadSight(Map.PixelToColumn(u.X, u.Y), Map.PixelToRow(u.Y), 1, float(u.Sight));
+            Map.SpreadSight(Map.PixelToColumn(u.X, u.Y), Map.PixelToRow(u.Y), 1, float(u.Sight));
 }
 
 // ---- Can a unit still act ----
@@ -258,7 +258,7 @@ bool TActive::CanUnitMove(int32_t Unit) {
     if ((u.Action != uaFresh && u.Action != uaMoveOnly) || u.Strength <= 0) return false;
     Map.SaveHexes();
     Map.ClearMarks(0);
-    SearchMarkMoveRange(u.Column, u.Row, GetUnitClass(Unit), u.IsLeader, 1, u.MovementLeft);
+    Map.MarkMoveRange(u.Column, u.Row, GetUnitClass(Unit), u.IsLeader, 1, u.MovementLeft);
     Map.SetHexMark(u.Column, u.Row, 0);
     const bool any = AnyMarked();
     Map.RestoreHexes();
@@ -271,9 +271,9 @@ bool TActive::CanUnitShoot(int32_t Unit) {
     if ((u.Action != uaFresh && u.Action != uaAttackOnly && u.Action != uaCharging) || u.Strength < 1) return false;
     Map.SaveHexes();
     Map.ClearMarks(0);
-    if (u.Action == uaFresh || u.Action == uaAttackOnly) SearchMarkShotRange(u.Column, u.Row, Unit, 3, u.ShootingRange);
+    if (u.Action == uaFresh || u.Action == uaAttackOnly) Map.MarkShotRange(u.Column, u.Row, Unit, 3, u.ShootingRange);
     if (u.Action == uaFresh && u.CanCharge)
-        SearchMarkChargeRange(u.Column, u.Row, u.IsLeader, 4, u.MovementLeft, u.ChargeReach);
+        Map.MarkChargeRange(u.Column, u.Row, u.IsLeader, 4, u.MovementLeft, u.ChargeReach);
     Map.SetHexMark(u.Column, u.Row, 0);
     const bool any = AnyMarked();
     Map.RestoreHexes();
@@ -289,7 +289,7 @@ int32_t TActive::FindNextMovableUnit(int32_t After) {
         // On the live marks; cleared before the try as well, so marks shown before the
         // search do not count for the first candidate.
         Map.ClearMarks(0);
-        SearchMarkMoveRange(u.Column, u.Row, GetUnitClass(i), u.IsLeader, 1, u.MovementLeft);
+        Map.MarkMoveRange(u.Column, u.Row, GetUnitClass(i), u.IsLeader, 1, u.MovementLeft);
         Map.SetHexMark(u.Column, u.Row, 0);
         const bool any = AnyMarked();
         Map.ClearMarks(0);
@@ -304,8 +304,8 @@ int32_t TActive::FindNextShooterUnit(int32_t After) {
             u.Strength <= 0)
             return false;
         Map.ClearMarks(0);
-        SearchMarkShotRange(u.Column, u.Row, i, 3, u.ShootingRange);
-        if (u.CanCharge) SearchMarkChargeRange(u.Column, u.Row, u.IsLeader, 4, u.MovementLeft, u.ChargeReach);
+        Map.MarkShotRange(u.Column, u.Row, i, 3, u.ShootingRange);
+        if (u.CanCharge) Map.MarkChargeRange(u.Column, u.Row, u.IsLeader, 4, u.MovementLeft, u.ChargeReach);
         const bool any = AnyMarked();
         Map.ClearMarks(0);
         return any;

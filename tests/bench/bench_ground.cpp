@@ -2,11 +2,11 @@
 // ground picture, the targets' stages, every animated piece and texture with Details on),
 // beside a memcpy of the same screen's bytes in the same run. The store and the map are
 // put back afterwards, so the other benchmarks of the run find them as they left them.
-#include "app/UnitGlobal.h"
-#include "app/UnitSettings.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
+#include "data/UnitSettings.h"
 #include "platform/Application.h"
 #include "platform/DXDraw.h"
 #include "platform/HeadlessBackend.h"

@@ -6,7 +6,7 @@
 // SDL_ConvertPixels. Every figure is bytes of back buffer written per second.
 // AddPhotoSet of N demand-loaded sets known to the Animation catalogue, as the unit
 // catalogue registers them, against inserting the same upper-cased names into a hash map.
-#include "app/UnitGlobal.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 #include "platform/Application.h"
 #include "platform/DXDraw.h"

@@ -2,8 +2,8 @@
 // the movement range and a path across an open battlefield of 40 x 30 hexes, and sight;
 // then the three searches on the largest shipped battlefield for growing points, with the
 // area they reach as a counter and the time per reached hex.
-#include "app/UnitGlobal.h"
 #include "battlefield/UnitMap.h"
+#include "data/UnitGlobal.h"
 #include "units/UnitActive.h"
 
 #include <benchmark/benchmark.h>

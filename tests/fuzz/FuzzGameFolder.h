@@ -2,8 +2,8 @@
 // folders and an empty error log, made once per process.
 #pragma once
 
-#include "app/UnitGlobal.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 
 #include <filesystem>
 #include <string>

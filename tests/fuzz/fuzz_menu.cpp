@@ -3,9 +3,9 @@
 // What is loaded must keep the grammar's shape (the region count of every screen, lists
 // no longer than the lines that can hold them), and the gallery must then survive being
 // shown and clicked in both views with whatever numbers the file gave its units.
-#include "app/UnitGlobal.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "menu/UnitMenu.h"
 #include "platform/Application.h"
 #include "platform/DXDraw.h"

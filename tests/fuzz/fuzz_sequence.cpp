@@ -4,9 +4,9 @@
 // and headers only for a set loaded on demand), loads and draws in every mode,
 // wrapped, half-drawn and recorded, before presenting and restoring. Nothing may read
 // or write outside the input and the buffers.
-#include "app/UnitGlobal.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "platform/Application.h"
 #include "platform/DXDraw.h"
 #include "platform/HeadlessBackend.h"

@@ -1,14 +1,14 @@
 // The headless harness: game folder, start and stop, ticks, injected input, screenshots.
 #include "GameHarness.h"
 
-#include "app/UnitGlobal.h"
-#include "app/UnitSettings.h"
 #include "app/UnitWorld.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "battlefield/UnitSearchUnits.h"
 #include "control/UnitControl.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
+#include "data/UnitSettings.h"
 #include "media/UnitMovie.h"
 #include "media/UnitSound.h"
 #include "menu/UnitMenu.h"

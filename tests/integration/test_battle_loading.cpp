@@ -5,12 +5,12 @@
 // so. Screenshots go to /tmp/vostrane-battle-*.png.
 #include "GameHarness.h"
 
-#include "app/UnitGlobal.h"
-#include "app/UnitSettings.h"
 #include "battlefield/MapFile.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "control/UnitControl.h"
+#include "data/UnitGlobal.h"
+#include "data/UnitSettings.h"
 #include "menu/UnitMenu.h"
 #include "platform/DXDraw.h"
 #include "units/UnitActive.h"

@@ -5,12 +5,12 @@
 // on none of the parameters of the battle before.
 #include "GameHarness.h"
 
-#include "app/UnitGlobal.h"
 #include "app/UnitWorld.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "control/UnitControl.h"
 #include "data/UnitCrypt.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 #include "menu/UnitMenu.h"
 #include "panel/UnitPanel.h"

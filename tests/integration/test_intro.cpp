@@ -2,7 +2,7 @@
 // a key or a click skips one part at a time.
 #include "GameHarness.h"
 
-#include "app/UnitGlobal.h"
+#include "data/UnitGlobal.h"
 #include "media/UnitMovie.h"
 #include "menu/UnitMenu.h"
 #include "platform/Application.h"

@@ -2,7 +2,7 @@
 // blocking panel message, the battle logic tick's seed and key rules, and the timer.
 #include "GameHarness.h"
 
-#include "app/UnitGlobal.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitRandom.h"
 #include "panel/UnitPanel.h"
 #include "platform/Application.h"

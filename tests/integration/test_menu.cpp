@@ -4,7 +4,7 @@
 // "Menu.dat". Screenshots go to /tmp/vostrane-menu-*.png.
 #include "GameHarness.h"
 
-#include "app/UnitGlobal.h"
+#include "data/UnitGlobal.h"
 #include "menu/UnitMenu.h"
 #include "platform/Application.h"
 #include "platform/DXDraw.h"

@@ -3,9 +3,9 @@
 // level of the click follows the volume rule.
 #include "GameHarness.h"
 
-#include "app/UnitGlobal.h"
-#include "app/UnitSettings.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
+#include "data/UnitSettings.h"
 #include "media/UnitSound.h"
 #include "menu/UnitMenu.h"
 #include "platform/SdlAudio.h"

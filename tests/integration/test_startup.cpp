@@ -2,8 +2,8 @@
 // error log, the first display, the program folder and the configuration message.
 #include "GameHarness.h"
 
-#include "app/UnitGlobal.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "platform/Application.h"
 #include "platform/DXDraw.h"
 

@@ -6,12 +6,12 @@
 // (units_world/<battle>_<tick>.png) for looking at.
 #include "GameHarness.h"
 
-#include "app/UnitGlobal.h"
 #include "battlefield/MapFile.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "menu/UnitMenu.h"
 #include "platform/DXDraw.h"
 #include "sprites/PhotoKernels.h"

@@ -1,7 +1,7 @@
 // The 44-byte settings file: every field at its byte offset (little-endian), the
 // reserved fields kept, the configuration tool's three presets and the volume rule of
 // start-up.
-#include "app/UnitSettings.h"
+#include "data/UnitSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,9 @@
 // kind, for clock ticks).
 #include "data/UnitUtils.h"
 
-#include "app/UnitGlobal.h"
 #include "data/UnitErrors.h"
+#include "data/UnitGlobal.h"
+#include "data/UnitUtilsWaits.h"
 #include "platform/Application.h"
 #include "platform/DXPlay.h"
 #include "platform/DXTimer.h"

@@ -2,8 +2,8 @@
 // Optimal preset) only where none exists, so that a player's settings survive every build.
 #include "MakeData.h"
 
-#include "app/UnitSettings.h"
 #include "data/UnitFiles.h"
+#include "data/UnitSettings.h"
 
 void MakeFolders(const TMakeContext& ctx) {
     for (const char* sub : {"DAT", "MAP", "SEQ", "SND", "JPG", "WAV", "MOV"})

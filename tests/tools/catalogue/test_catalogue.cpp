@@ -5,9 +5,9 @@
 #include "MapText.h"
 #include "TempFolder.h"
 
-#include "app/UnitGlobal.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 #include "media/SoundBank.h"
 #include "sprites/UnitPhoto.h"

@@ -3,10 +3,10 @@
 // the names the game and the tables use, the names agree with the data guide, and every
 // sound is judged by measure: peaks, clipping, DC, ends, lengths, the loops' seams, no
 // dropouts, the drones in tune, and the same bytes on a second run.
-#include "SoundCheck.h"
 #include "MkdataRun.h"
+#include "SoundCheck.h"
 
-#include "app/UnitGlobal.h"
+#include "data/UnitGlobal.h"
 #include "media/SoundBank.h"
 #include "media/UnitSound.h"
 #include "platform/Clock.h"

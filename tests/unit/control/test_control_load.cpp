@@ -2,10 +2,10 @@
 // the strings kept in theirs, fields that do not convert, lines as they come after the
 // first, a section that ends early or is missing, the resets of LoadControl, and the entry
 // step of a battle.
-#include "app/UnitGlobal.h"
 #include "control/UnitControl.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitErrors.h"
+#include "data/UnitGlobal.h"
 
 #include "TempFolder.h"
 

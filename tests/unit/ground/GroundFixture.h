@@ -3,12 +3,12 @@
 // set up in memory, and a reference of the clip rule for solid rectangles.
 #pragma once
 
-#include "app/UnitGlobal.h"
 #include "battlefield/MapFile.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "map/MapFixture.h"
 #include "sprites/PhotoFixture.h"
 

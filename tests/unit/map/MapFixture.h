@@ -3,11 +3,11 @@
 // with the headless platform's test clock.
 #pragma once
 
-#include "app/UnitGlobal.h"
 #include "battlefield/MapFile.h"
 #include "battlefield/UnitMap.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "platform/Application.h"
 #include "platform/HeadlessBackend.h"
 

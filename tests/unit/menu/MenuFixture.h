@@ -5,9 +5,9 @@
 // display and timer, and a headless sound device.
 #pragma once
 
-#include "app/UnitGlobal.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "media/SoundBank.h"
 #include "media/UnitSound.h"
 #include "menu/UnitMenu.h"

@@ -4,7 +4,7 @@
 // form wires them; small AVI headers, JPEG pictures and waves written by the test.
 #pragma once
 
-#include "app/UnitGlobal.h"
+#include "data/UnitGlobal.h"
 #include "media/SoundBank.h"
 #include "media/UnitSound.h"
 #include "platform/Application.h"

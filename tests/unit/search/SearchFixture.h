@@ -4,10 +4,10 @@
 // control's values the searches read, and readers of the marks.
 #pragma once
 
-#include "app/UnitGlobal.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "battlefield/UnitSearchUnits.h"
+#include "data/UnitGlobal.h"
 #include "units/UnitActive.h"
 
 #include <gtest/gtest.h>

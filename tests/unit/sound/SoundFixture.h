@@ -3,7 +3,7 @@
 // and is read back, and the switches and volumes start at full.
 #pragma once
 
-#include "app/UnitGlobal.h"
+#include "data/UnitGlobal.h"
 #include "media/SoundBank.h"
 #include "media/UnitSound.h"
 #include "platform/Clock.h"

@@ -3,9 +3,9 @@
 // sequence files from frame records, and a headless display.
 #pragma once
 
-#include "app/UnitGlobal.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "platform/Application.h"
 #include "platform/DXDraw.h"
 #include "platform/HeadlessBackend.h"

@@ -2,7 +2,7 @@
 // and that glyphs are drawn with their masks (or their colour key without one).
 #include "PhotoFixture.h"
 
-#include "data/UnitUtils.h"
+#include "sprites/UnitUtilsText.h"
 
 #include <cstring>
 #include <map>

@@ -5,12 +5,12 @@
 // the engine's own writer.
 #pragma once
 
-#include "app/UnitGlobal.h"
 #include "battlefield/MapFile.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitFiles.h"
+#include "data/UnitGlobal.h"
 #include "data/UnitRandom.h"
 #include "map/MapFixture.h"
 #include "sprites/PhotoFixture.h"

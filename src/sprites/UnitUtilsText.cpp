@@ -1,8 +1,9 @@
 // Bitmap text: measuring and drawing a text in a sprite font of the sprite store. The
 // glyph of character c is frame c of the font's set, drawn in mode 3 (its mask, or its
 // colour key when it has none) with its top-left corner at the pen.
-#include "app/UnitGlobal.h"
-#include "data/UnitUtils.h"
+#include "sprites/UnitUtilsText.h"
+
+#include "data/UnitGlobal.h"
 #include "sprites/UnitPhoto.h"
 
 #include <algorithm>

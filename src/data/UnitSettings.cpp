@@ -1,5 +1,5 @@
 // Byte layout of the settings file and the configuration tool's presets.
-#include "app/UnitSettings.h"
+#include "data/UnitSettings.h"
 
 #include "data/ByteReader.h"
 

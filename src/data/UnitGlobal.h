@@ -4,7 +4,7 @@
 // audited and reset.
 #pragma once
 
-#include "app/UnitSettings.h"
+#include "data/UnitSettings.h"
 
 #include <array>
 #include <cstdint>

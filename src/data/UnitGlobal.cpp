@@ -1,5 +1,5 @@
 // Storage and start values of the shared globals, and the network message's fields.
-#include "app/UnitGlobal.h"
+#include "data/UnitGlobal.h"
 
 #include <algorithm>
 
