@@ -51,7 +51,7 @@ green=$(/usr/bin/convert "$out/real_window_player_battle.png" -format '%[fx:mean
 # The error log stays empty on the way.
 [ ! -s "$game/Vostrane.err" ] || fail "the error log says: $(head -c 400 "$game/Vostrane.err")"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended in the battle"
-xdotool key --window "$window" alt+F4
+close_game
 wait_game_end "after the close request in the battle"
 [ "$status" = 0 ] || fail "the game ended with status $status"
 echo "PASS"

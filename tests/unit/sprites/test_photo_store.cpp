@@ -585,7 +585,7 @@ TEST(PhotoTables, DamagedOrMissingCatalogueKeepsWhatWasRead) {
     folder.WriteTables();
     std::vector<uint8_t> bytes = EncodeAnimationCatalogue(
         std::vector<AnimationInfoType>{{"A", {{1, 1, 0, 0}}}, {"B", {{2, 2, 0, 0}}}});
-    bytes.resize(bytes.size() - 1);
+    bytes.pop_back(); // the last byte cut off
     folder.Write(ExeFolder + AnimationFileName, bytes);
     TPhoto photo;
     photo.LoadSpriteTables("Memory.dat");
