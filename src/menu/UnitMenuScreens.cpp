@@ -103,6 +103,9 @@ void TMenu::ReturnToBattle() {
     MarkBattlefieldForRedraw();
     GameState = gsBattle;
     if (DXDraw) SwitchDisplay(Settings.Width, Settings.Height, DXDraw->Display.BitCount);
+    // A size chosen on the graphics options applies at once: the view is kept on the
+    // ground for it.
+    Ground.KeepOnGround();
 }
 
 void TMenu::GameMenuClick(int32_t Number) {
