@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 TGround Ground;
 
@@ -239,9 +240,11 @@ void TGround::LoadGroundViews(const std::string& FileName) {
 void TGround::DrawGround() {
     RedrawnThisFrame = Redraw;
     AnimatedRects.clear();
-    if (Redraw)
+    if (Redraw) {
+        ClearBeyondPicture();
         Photo.DrawFrame(Saturate(-int64_t(ScrollX)), Saturate(-int64_t(ScrollY)), false, dmOpaque,
                         GroundSet, 0);
+    }
     Map.DrawTargets();
 
     // The whole tiles that hold a texture, on the battlefield; the markings over the
@@ -301,6 +304,32 @@ void TGround::DrawGround() {
     Redraw = false;
 }
 
+void TGround::ClearBeyondPicture() const {
+    if (Photo.BackBuffer.empty()) return;
+    const int64_t width = std::min<int64_t>(Photo.ScreenWidth, PhotoBufferWidth);
+    const int64_t height = std::min<int64_t>(Photo.ScreenHeight, PhotoBufferHeight);
+    const FrameInfo picture = Photo.GetFrameInfo(GroundSet, 0);
+    // The picture's columns and rows on the screen, [left, right) and [top, bottom).
+    const int64_t left = std::clamp<int64_t>(-int64_t(ScrollX), 0, width);
+    const int64_t right = std::clamp<int64_t>(-int64_t(ScrollX) + std::max(picture.Width, 0), left, width);
+    const int64_t top = std::clamp<int64_t>(-int64_t(ScrollY), 0, height);
+    const int64_t bottom = std::clamp<int64_t>(-int64_t(ScrollY) + std::max(picture.Height, 0), top, height);
+    if (left == 0 && right == width && top == 0 && bottom == height) return; // covered
+    const auto clear = [](int64_t row, int64_t from, int64_t to) {
+        if (to > from)
+            std::memset(Photo.BackBuffer.data() + size_t(row) * PhotoBufferPitch + size_t(from) * 3, 0,
+                        size_t(to - from) * 3);
+    };
+    for (int64_t row = 0; row < height; ++row) {
+        if (row < top || row >= bottom || left == right) {
+            clear(row, 0, width);
+        } else {
+            clear(row, 0, left);
+            clear(row, right, width);
+        }
+    }
+}
+
 void TGround::RepaintRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
     Photo.SetClip(Left, Top, Right, Bottom);
     Photo.DrawFrame(Saturate(-int64_t(ScrollX)), Saturate(-int64_t(ScrollY)), false, dmOpaque,
@@ -339,6 +368,11 @@ int64_t TGround::ScrollLimit(int32_t Tiles, int32_t Tile, int32_t Screen) {
     return int64_t(Tiles) * Tile - Screen;
 }
 
+int64_t TGround::KeptScroll(int64_t Scroll, int32_t Tiles, int32_t Tile, int32_t Screen) {
+    const int64_t v = std::max<int64_t>(Scroll, 0);
+    return v + Screen > int64_t(Tiles) * Tile ? ScrollLimit(Tiles, Tile, Screen) : v;
+}
+
 void TGround::GroundTick() {
     if (NetGameRunning && PauseCount > 0) return;
 
@@ -346,10 +380,8 @@ void TGround::GroundTick() {
     const int32_t width = Photo.ScreenWidth, height = Photo.ScreenHeight;
     const int32_t dx = MouseX < EdgeMarginX ? -1 : MouseX > width - 1 - EdgeMarginX ? 1 : 0;
     const int32_t dy = MouseY < EdgeMarginY ? -1 : MouseY > height - 1 - EdgeMarginY ? 1 : 0;
-    int64_t x = std::max<int64_t>(int64_t(ScrollX) + dx * EdgeStepX, 0);
-    if (x + width > int64_t(TilesX) * TileWidth) x = ScrollLimit(TilesX, TileWidth, width);
-    int64_t y = std::max<int64_t>(int64_t(ScrollY) + dy * EdgeStepY, 0);
-    if (y + height > int64_t(TilesY) * TileHeight) y = ScrollLimit(TilesY, TileHeight, height);
+    const int64_t x = KeptScroll(int64_t(ScrollX) + dx * EdgeStepX, TilesX, TileWidth, width);
+    const int64_t y = KeptScroll(int64_t(ScrollY) + dy * EdgeStepY, TilesY, TileHeight, height);
     if (x != ScrollX || y != ScrollY) {
         Redraw = true;
         Map.SetRedrawMap(true);
@@ -395,12 +427,8 @@ void TGround::CentreOn(int32_t X, int32_t Y, int32_t Tolerance) {
     const int64_t tx = int64_t(std::nearbyint(double(Tolerance) * width / 100.0));
     const int64_t ty = int64_t(std::nearbyint(double(Tolerance) * height / 100.0));
     if (std::llabs(a - ScrollX) <= tx && std::llabs(b - ScrollY) <= ty) return;
-    int64_t x = std::max<int64_t>(a / TileWidth * TileWidth, 0);
-    if (x + width > int64_t(TilesX) * TileWidth) x = ScrollLimit(TilesX, TileWidth, width);
-    int64_t y = std::max<int64_t>(b / TileHeight * TileHeight, 0);
-    if (y + height > int64_t(TilesY) * TileHeight) y = ScrollLimit(TilesY, TileHeight, height);
-    ScrollX = int32_t(x);
-    ScrollY = int32_t(y);
+    ScrollX = int32_t(KeptScroll(a / TileWidth * TileWidth, TilesX, TileWidth, width));
+    ScrollY = int32_t(KeptScroll(b / TileHeight * TileHeight, TilesY, TileHeight, height));
     Redraw = true;
     Map.SetRedrawMap(true);
 }
@@ -410,6 +438,17 @@ void TGround::CentreOnStart() {
     for (const GroundViewType& v : StartViews)
         if (v.Side == LocalSide)
             CentreOn(Map.HexCentreX(v.Column, v.Row), Map.HexCentreY(v.Column, v.Row), 0);
+    KeepOnGround();
+}
+
+void TGround::KeepOnGround() {
+    const int64_t x = KeptScroll(ScrollX, TilesX, TileWidth, Photo.ScreenWidth);
+    const int64_t y = KeptScroll(ScrollY, TilesY, TileHeight, Photo.ScreenHeight);
+    if (x == ScrollX && y == ScrollY) return;
+    ScrollX = int32_t(x);
+    ScrollY = int32_t(y);
+    Redraw = true;
+    Map.SetRedrawMap(true);
 }
 
 void TGround::SetSceneryVisible(int32_t Index, bool Visible) {

@@ -72,6 +72,23 @@ void SetSlotLevel(std::array<SoundSlotType, TrackSlotCount>& slots, const std::s
 
 } // namespace
 
+std::string AmbienceName(const std::string& GroundName) {
+    return std::string(AmbienceBankName) + ":" + GroundName;
+}
+
+MusicListType StartMusicList() {
+    MusicListType list{};
+    list[0].second = MenuMusicName;
+    list[1].second = BattleMusicName;
+    return list;
+}
+
+MusicListType SingleEntryList(const std::string& Entry) {
+    MusicListType list{};
+    list[0].second = Entry;
+    return list;
+}
+
 int32_t EffectiveLevel(int32_t UserVolume, int32_t Level) {
     float x = float((100.0 - double(UserVolume)) / 100.0);
     float x4 = x * x * x * x;
@@ -89,13 +106,24 @@ SoundDef::~SoundDef() = default;
 bool SoundDef::DeviceOpen() const { return DXSound && DXSound->Initialized(); }
 
 bool SoundDef::OpenDevice() {
-    if (!DXSound) return false;
-    try {
-        DXSound->Initialize();
-    } catch (const ESoundError&) {
-        return false;
+    std::string reason = "there is no sound device component";
+    if (DXSound) {
+        try {
+            DXSound->Initialize();
+            return true;
+        } catch (const ESoundError& e) {
+            reason = e.what();
+        }
     }
-    return true;
+    if (!NoDeviceLogged) {
+        NoDeviceLogged = true;
+        // A log that cannot be written must not stop a game that runs silent anyway.
+        try {
+            WriteErrorLog("The game runs without sound (" + reason + ")");
+        } catch (const std::exception&) {
+        }
+    }
+    return false;
 }
 
 void SoundDef::FreeEffects() {
@@ -147,6 +175,11 @@ void SoundDef::LoadSoundSet(const std::string& Name) {
     FreeSlots(Music);
     SlideSound.reset();
     Initialised = true;
+}
+
+void SoundDef::LoadStartSounds() {
+    LoadSoundSet(StartSoundSetName);
+    SetMusicList(StartMusicList());
 }
 
 void SoundDef::LoadEffectSet(const std::string& Name) {

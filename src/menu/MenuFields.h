@@ -1,12 +1,15 @@
 // The small conversions every part of the menus uses on the fields of "Menu.dat" and on
-// screen coordinates.
+// screen coordinates, and the fitting of texts into a width in a sprite font.
 #pragma once
+
+#include "data/UnitUtils.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace MenuFields {
 
@@ -32,6 +35,30 @@ inline int32_t ToNumber(const std::string& Field) {
     int32_t value = 0;
     auto [ptr, ec] = std::from_chars(begin, end, value);
     return ec == std::errc() && ptr == end ? value : 0;
+}
+
+// The text cut until it fits Width pixels in the font.
+inline std::string FitWidth(std::string Text, int32_t Font, int32_t Width) {
+    while (!Text.empty() && TextWidth(Text, Font, int32_t(Text.size())) > Width) Text.pop_back();
+    return Text;
+}
+
+// The text in lines no wider than Width pixels in the font, broken after the last space or
+// slash that fits; a word wider than the line is broken where the line is full.
+inline std::vector<std::string> WrapText(const std::string& Text, int32_t Font, int32_t Width) {
+    std::vector<std::string> lines;
+    std::string rest = Text;
+    while (!rest.empty()) {
+        std::string line = FitWidth(rest, Font, Width);
+        if (line.empty()) line = rest.substr(0, 1); // a glyph wider than the line
+        if (line.size() < rest.size()) {
+            const size_t cut = line.find_last_of(" /");
+            if (cut != std::string::npos && cut > 0) line.resize(cut + 1);
+        }
+        rest.erase(0, line.size());
+        lines.push_back(Trim(line));
+    }
+    return lines;
 }
 
 } // namespace MenuFields

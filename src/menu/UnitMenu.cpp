@@ -274,6 +274,8 @@ void TMenu::LoadMenu(const std::string& FileName) {
             Gallery.PipOffsetX = g.Number();
             Gallery.StatsSpacing = g.Number();
             Gallery.PipFrame = g.Number();
+            Gallery.DescWidth = g.Number();
+            Gallery.DescLines = g.Number();
             for (std::vector<GalleryUnitType>& units : GalleryUnits) ReadUnitList(in, units);
             break;
         }

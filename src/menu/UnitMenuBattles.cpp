@@ -34,6 +34,8 @@ namespace {
 using MenuFields::Trim;
 using MenuFields::ToNumber;
 using MenuFields::Saturate;
+using MenuFields::FitWidth;
+using MenuFields::WrapText;
 
 constexpr int32_t RowMarkFrame = 2;    // of the common set: the mark before the selected row
 constexpr int32_t RowMarkOffsetX = 14; // the mark stands this far left of the row's text
@@ -63,30 +65,6 @@ std::vector<std::string> UserBattleNames() {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// The text cut until it fits the menu's display in the font.
-std::string FitWidth(std::string Text, int32_t Font, int32_t Width) {
-    while (!Text.empty() && TextWidth(Text, Font, int32_t(Text.size())) > Width)
-        Text.pop_back();
-    return Text;
-}
-
-// The text in lines no wider than Width, broken at spaces and slashes where it can be.
-std::vector<std::string> WrapText(const std::string& Text, int32_t Font, int32_t Width) {
-    std::vector<std::string> lines;
-    std::string rest = Text;
-    while (!rest.empty()) {
-        std::string line = FitWidth(rest, Font, Width);
-        if (line.empty()) line = rest.substr(0, 1); // a glyph wider than the line
-        if (line.size() < rest.size()) {
-            const size_t cut = line.find_last_of(" /");
-            if (cut != std::string::npos && cut > 0) line.resize(cut + 1);
-        }
-        rest.erase(0, line.size());
-        lines.push_back(Trim(line));
-    }
-    return lines;
 }
 
 } // namespace
