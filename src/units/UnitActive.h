@@ -429,7 +429,7 @@ public:
     // when group-selected and the banner of the leader it carries, battlefield pixels.
     ActiveRectType FootprintRect(const ActiveDataType& Rec) const;
     // A unit of another side than LocalSide on a hex the local side does not see, while
-    // sight is limited: left off the picture.
+    // sight is limited: left off the picture, and without a label.
     bool HiddenInFog(const ActiveDataType& Rec) const;
     bool IsDrawable(const ActiveDataType& Rec) const;
     // The painter's key: corpses before every living unit, then row by row.

@@ -347,6 +347,9 @@ void TActive::DrawUnitLabels() {
         if (!u.Visible || !InView(u, 0, 0)) continue;
         const bool local = SideKind(u.Side) == 1;
         if (u.Strength > 0 && !local && !IsUnitEngine(i) && SightLimited && !PositionSeen(u)) continue; // the fog
+        // Nor one the fog keeps off the picture (an engine, a unit of the other player at
+        // this machine): its label would tell where it stands.
+        if (HiddenInFog(u)) continue;
         const int32_t x = ScreenX(int64_t(u.X) + UnitDrawOffsetX), y = ScreenY(int64_t(u.Y) + UnitDrawOffsetY);
 
         // 1. The losses of the last blow, rising.

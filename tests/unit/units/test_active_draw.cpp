@@ -3,7 +3,7 @@
 // riders, units far off the screen), the groups of a partial redraw over the repainted
 // ground, half drawing on flagged terrain, partial redraws against the whole picture (the
 // scenery other units draw, a waving piece of the ground, random changes), and the
-// labels: strength and ammunition bars and damage numbers.
+// labels: strength and ammunition bars, damage numbers, and the fog over them.
 #include "UnitsFixture.h"
 
 #include <algorithm>
@@ -524,13 +524,46 @@ TEST_F(Labels, BarsAreLeftOutForLeadersTheDeadTheHiddenAndWhenSwitchedOff) {
     EXPECT_EQ(BarAt(100, 72).first, -1);
     EXPECT_EQ(BarAt(200, 72).first, -1);
     EXPECT_EQ(BarAt(300, 72).first, -1);
-    EXPECT_EQ(BarAt(400, 72).first, OtherBar); // an engine is not hidden by the fog
+    EXPECT_EQ(BarAt(400, 72).first, -1); // an engine in the fog is not drawn: no bar floats there
     EXPECT_EQ(BarAt(500, 72).first, OwnBar);
     std::fill(Photo.BackBuffer.begin(), Photo.BackBuffer.end(), uint8_t(40));
     Active.SetShowStrengthBars(false);
     Active.DrawUnitLabels();
     EXPECT_EQ(BarAt(500, 72).first, -1);
     (void)shown;
+}
+
+// A label shows only where its unit shows: never over a hex whose unit the fog hides.
+TEST_F(Labels, TheFogHidesTheLabelsOfTheUnitsItHides) {
+    struct TCase {
+        const char* What;
+        int32_t Side;
+        int Type; // 3 is an engine
+        bool Seen, SightLimited, HotSeat;
+        bool Shown;
+    };
+    const TCase cases[] = {
+        {"own unit, unseen hex", 1, 1, false, true, false, true},
+        {"enemy, unseen hex", 2, 1, false, true, false, false},
+        {"enemy engine, unseen hex", 2, 3, false, true, false, false},
+        {"enemy engine, seen hex", 2, 3, true, true, false, true},
+        {"enemy, sight not limited", 2, 1, false, false, false, true},
+        {"enemy engine, sight not limited", 2, 3, false, false, false, true},
+        {"the other player's at this machine, unseen hex", 2, 1, false, true, true, false},
+        {"the other player's at this machine, seen hex", 2, 1, true, true, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Active.Units.clear();
+        std::fill(Photo.BackBuffer.begin(), Photo.BackBuffer.end(), uint8_t(40));
+        const int32_t i = UnitAt(c.Type, 300, 100, c.Side);
+        Map.Hexes[size_t(Map.PixelToRow(100) * Map.Columns + Map.PixelToColumn(300, 100))].Seen = c.Seen ? 1 : 0;
+        SightLimited = c.SightLimited;
+        Sides[2].Kind = c.HotSeat ? 1 : 4;
+        Active.DrawUnitLabels();
+        EXPECT_EQ(BarAt(300, 72).first != -1, c.Shown);
+        EXPECT_EQ(Active.IsDrawable(U(i)), c.Shown) << "the label goes with the unit";
+    }
 }
 
 TEST_F(Labels, DamageNumbersRiseInTheFontOfTheirSide) {
