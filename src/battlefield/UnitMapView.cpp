@@ -147,12 +147,14 @@ void TMap::DrawMapMarks() {
 
 void TMap::DrawMapMarksIn(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
     if (RedrawMap) return;
-    Photo.SetClip(Left, Top, Right, Bottom);
+    // Held to the rectangle as a part of the whole map layer, so a mark that reaches only
+    // its first or last column or row still shows there.
+    Photo.SetRedrawArea(Left, Top, Right, Bottom);
     RedrawMap = true; // the damage pictures are drawn only with it
     DrawTargets();
     RedrawMap = false;
     DrawMarksOf(*this, HexesInView(Left, Top, Right, Bottom));
-    Photo.ResetClip();
+    Photo.ResetRedrawArea();
 }
 
 void TMap::DrawTargets() {

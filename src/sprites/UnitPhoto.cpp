@@ -170,6 +170,7 @@ void TPhoto::ResetScreen() {
     RowWords32 = ScreenWidth * 4 / 4;
     RowBytes32 = ScreenWidth * 4;
     ResetClip();
+    ResetRedrawArea();
     ClearRecords();
     PreviousSaved.clear(); // the surfaces of the new mode hold nothing of the old one
     RecordMode = rmDrawOnly;

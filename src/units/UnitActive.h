@@ -261,6 +261,18 @@ struct ActiveDrawStepType {
     bool OpensGroup = false;
     bool Clipped = false; // drawn only inside GroupRect (partial redraw)
     ActiveRectType GroupRect;
+    // The unit lies outside the group: only the scenery drawn after its hex, which
+    // reaches into the group's rectangle, is drawn there at the unit's turn.
+    bool SceneryOnly = false;
+};
+
+// Where a scenery piece stands (battlefield pixels; empty when it is not drawn or not on
+// the screen) and what the units' drawing pass draws there: for each of its steps the unit
+// (-1 for a unit outside that only draws scenery there) and the pieces it draws there.
+struct ActiveSceneryPlaceType {
+    ActiveRectType Rect;
+    std::vector<int64_t> Steps;
+    bool operator==(const ActiveSceneryPlaceType&) const = default;
 };
 
 // The number conversions of the catalogue: the standard decimal conversion that takes
@@ -426,12 +438,16 @@ public:
     // Everything DrawUnits draws for a unit at its position: its frame, its group marker
     // when group-selected and the banner of the leader it carries, battlefield pixels.
     ActiveRectType FootprintRect(const ActiveDataType& Rec) const;
+    // A unit of another side than LocalSide on a hex the local side does not see, while
+    // sight is limited: left off the picture, and without a label.
+    bool HiddenInFog(const ActiveDataType& Rec) const;
     bool IsDrawable(const ActiveDataType& Rec) const;
     // The painter's key: corpses before every living unit, then row by row.
     int64_t DrawKey(const ActiveDataType& Rec) const;
     // What DrawUnits draws, in order: with Full every drawable unit; otherwise the groups
-    // of the partial redraw.
-    std::vector<ActiveDrawStepType> PlanUnitDrawing(bool Full) const;
+    // of the partial redraw. Places, when given, receives the scenery places of this frame.
+    std::vector<ActiveDrawStepType> PlanUnitDrawing(bool Full,
+                                                    std::vector<ActiveSceneryPlaceType>* Places = nullptr) const;
     void DrawUnits();
     void DrawUnitLabels();
 
@@ -469,6 +485,8 @@ public:
     float TopUnitValue = 0;
     bool ShowStrengthBars = true;
     bool DamageNumbersOn = false;
+    // The scenery places as the last DrawUnits drew them, by scenery index.
+    std::vector<ActiveSceneryPlaceType> SceneryPlaces;
     bool MovesRunning = true;
     bool ChargesRunning = false;
 
