@@ -20,7 +20,7 @@ int32_t TextWidth(const std::string& Text, int32_t Font, int32_t Count) {
     const int64_t n = std::min<int64_t>(Count, int64_t(Text.size()));
     int64_t width = 0;
     for (int64_t i = 0; i < n; ++i) width += Advance(Font, uint8_t(Text[size_t(i)]));
-    return int32_t(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
+    return Saturate(width);
 }
 
 void DrawText(const std::string& Text, int32_t Font, int32_t X, uint8_t Align, int32_t Count,

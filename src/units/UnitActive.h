@@ -262,13 +262,6 @@ struct ActiveDrawStepType {
     ActiveRectType GroupRect;
 };
 
-// The number conversions of the catalogue: the standard decimal conversion that takes
-// what it read before the first bad character (an empty field gives 0). Integers accept
-// a sign and "$" or "0x" for hexadecimal; a digit that would pass 32 bits counts as bad.
-// Reals are decimal with an optional exponent; a value beyond the single range gives 0.
-int32_t ValInt(const std::string& Text);
-float ValSingle(const std::string& Text);
-
 // The English unit name for one of the twelve Polish type words (code page 1250), else
 // the text trimmed.
 std::string TranslateUnitName(const std::string& Text);

@@ -100,9 +100,9 @@ void TActive::LoadBattleUnits(const std::string& FileName) {
     // A record of a type the catalogue does not hold would look outside it at every turn.
     const auto known = [&](const MapUnitRecord& r, bool leader, const char* section, size_t number) {
         if (leader ? FindLeaderType(r.TypeNumber) != nullptr : FindUnitType(r.TypeNumber) != nullptr) return true;
-        LogProblem(path + ": " + section + " record " + std::to_string(number + 1) + " is of " +
-                   (leader ? "leader" : "unit") + " type " + std::to_string(r.TypeNumber) +
-                   ", which the catalogue does not hold; skipped");
+        LogLoadingError(path + ": " + section + " record " + std::to_string(number + 1) +
+                        " is of " + (leader ? "leader" : "unit") + " type " +
+                        std::to_string(r.TypeNumber) + ", which the catalogue does not hold; skipped");
         return false;
     };
 
@@ -111,9 +111,9 @@ void TActive::LoadBattleUnits(const std::string& FileName) {
     const auto onGrid = [&](const MapUnitRecord& r, const char* section, size_t number) {
         if (Map.IsInside(int32_t(uint32_t(r.Column) - 1u), int32_t(uint32_t(r.Row) - 1u)))
             return true;
-        LogProblem(path + ": " + section + " record " + std::to_string(number + 1) +
-                   " lies at column " + std::to_string(r.Column) + ", row " +
-                   std::to_string(r.Row) + ", off the battlefield's grid; skipped");
+        LogLoadingError(path + ": " + section + " record " + std::to_string(number + 1) +
+                        " lies at column " + std::to_string(r.Column) + ", row " +
+                        std::to_string(r.Row) + ", off the battlefield's grid; skipped");
         return false;
     };
 
@@ -264,8 +264,9 @@ void TActive::BuyShopUnit(int32_t ShopUnitIndex, int32_t Column, int32_t Row) {
 int32_t TActive::AddTarget(int32_t Column, int32_t Row, int32_t TargetId, int32_t Strength, int32_t TypeNumber) {
     const ActiveInfoType* type = FindUnitType(TypeNumber);
     if (!type) {
-        LogProblem("target " + std::to_string(TargetId) + " is of unit type " + std::to_string(TypeNumber) +
-                   ", which the catalogue does not hold; no target object is placed");
+        LogLoadingError("target " + std::to_string(TargetId) + " is of unit type " +
+                        std::to_string(TypeNumber) +
+                        ", which the catalogue does not hold; no target object is placed");
         return -1;
     }
     // Every field not named here is zero, both lists empty.

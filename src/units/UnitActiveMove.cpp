@@ -74,12 +74,12 @@ void TActive::SetUnitState(int32_t Unit, uint8_t NewState) {
     if (u.State == usWalk) {
         // The walking sound stops unless another unit's state sounds the same.
         const ActiveAnimationType* anim = AnimationOf(u);
-        const std::string walk = anim ? UpperText(Trim(anim->SoundNames[usWalk])) : std::string();
+        const std::string walk = anim ? UpperText(TrimLine(anim->SoundNames[usWalk])) : std::string();
         bool shared = false;
         for (size_t i = 0; i < Units.size() && !shared; ++i) {
             if (int32_t(i) == Unit || !ValidState(Units[i].State)) continue;
             const ActiveAnimationType* other = AnimationOf(Units[i]);
-            shared = other && UpperText(Trim(other->SoundNames[Units[i].State])) == walk;
+            shared = other && UpperText(TrimLine(other->SoundNames[Units[i].State])) == walk;
         }
         if (!shared && !walk.empty()) Sound.StopEffect(Sound.FindEffect(walk));
     }
