@@ -465,6 +465,12 @@ private:
     // UnitActiveArmy.cpp
     ActiveDataType MakeInstance(const MapUnitRecord& R, bool Leader) const;
     void PlaceOnHex(int32_t Unit, int32_t Column, int32_t Row);
+    // Appends a copy of Rec to Units as a unit new on the battlefield at (Column, Row): its
+    // own index, the hex's centre, a whole turn's movement, facing 3 (down-right), no
+    // attack or mark of this turn, Action and then State through SetUnitState. The map's
+    // layers and the sight are the caller's. Gives its index.
+    int32_t EnterBattlefield(const ActiveDataType& Rec, int32_t Column, int32_t Row, uint8_t Action,
+                             uint8_t State);
 
     // UnitActiveMove.cpp
     enum class StepResult { Continue, SkipEffect, EndUpdate };
