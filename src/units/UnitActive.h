@@ -478,6 +478,13 @@ private:
     StepResult EndFightAnimation(int32_t Unit);
     StepResult EndDeath(int32_t Unit);
     void Arrive(int32_t Unit);
+    // Puts a unit down where it walks to (its destination when walking, else its hex),
+    // at the hex centre. The leader a unit carries comes down with it; a leader carried by
+    // a unit comes down on that unit's hex, and one on its own rides with the unit of its
+    // hex, if any (Carrier -1 when none).
+    void LandUnit(int32_t Unit);
+    // The leader a unit carries takes the unit's hex, destination and position.
+    void BringLeaderAlong(const ActiveDataType& Carrier);
     void StartWalk(int32_t Unit, const std::vector<ActiveWayType>& Way, bool Charge, bool Near);
     void StartEmit(int32_t Unit, const ActiveEmitType& E, bool OwnHexWithoutTarget);
     void PlayStateSound(int32_t Unit);
