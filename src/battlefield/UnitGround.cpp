@@ -52,21 +52,10 @@ int32_t NextInt() {
     return FieldInt(NextField(false));
 }
 
-int32_t Saturate(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // v - d with the wrap of 32-bit arithmetic: a texture's offset only matters modulo its
 // size, and a counter that runs for ever must not overflow.
 int32_t WrappingSub(int32_t v, int32_t d) {
     return int32_t(uint32_t(v) - uint32_t(d));
-}
-
-void LogLoadProblem(const std::string& text) {
-    try {
-        WriteErrorLog("Loading error: " + text);
-    } catch (const EInOutError&) {
-    }
 }
 
 bool Details() {
@@ -230,7 +219,7 @@ void TGround::LoadGroundViews(const std::string& FileName) {
         StartViews.push_back({v.Value, v.Column - 1, v.Row - 1});
     }
     if (unusable > 0)
-        LogLoadProblem(path + ": " + std::to_string(unusable) +
+        LogLoadingError(path + ": " + std::to_string(unusable) +
                        " starting views name no hex; left out");
     Redraw = true;
 }

@@ -6,14 +6,13 @@
 
 #include "app/UnitGlobal.h"
 #include "battlefield/UnitGround.h"
+#include "data/UnitUtils.h"
 #include "sprites/UnitPhoto.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // (Offset / Step) rounded to the nearest, halves to even, limited to 0..Count - 1.
 int32_t NearestLine(int64_t Offset, int32_t Step, int32_t Count) {

@@ -20,15 +20,7 @@ SoundDef Sound;
 
 namespace {
 
-// Trimmed of every character of code 32 or less at both ends.
-std::string TrimText(const std::string& s) {
-    size_t first = 0, last = s.size();
-    while (first < last && static_cast<unsigned char>(s[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(s[last - 1]) <= ' ') --last;
-    return s.substr(first, last - first);
-}
-
-std::string NameKey(const std::string& s) { return UpperText(TrimText(s)); }
+std::string NameKey(const std::string& s) { return UpperText(TrimLine(s)); }
 
 // A level from EffectiveLevel (at most 0) in hundredths of a decibel, -10000..0.
 int32_t DeviceVolume(int32_t level) { return std::max(level, -100) * 100; }
@@ -58,7 +50,7 @@ int FindSlot(const std::array<SoundSlotType, TrackSlotCount>& slots, const std::
     std::string key = NameKey(Name);
     if (key.empty()) return -1;
     for (int k = 0; k < TrackSlotCount; ++k)
-        if (slots[k].Buffer && TrimText(slots[k].Name) == key) return k;
+        if (slots[k].Buffer && TrimLine(slots[k].Name) == key) return k;
     return -1;
 }
 
@@ -170,7 +162,7 @@ void SoundDef::LoadSoundSet(const std::string& Name) {
         return;
     }
     FreeEffects();
-    if (!LoadBankEffects(Name)) WriteErrorLog("Loading error: " + SoundFolder + Name + ".snd");
+    if (!LoadBankEffects(Name)) WriteErrorLog(LoadingErrorLine(SoundFolder + Name + ".snd"));
     FreeSlots(Extras);
     FreeSlots(Music);
     SlideSound.reset();
@@ -194,7 +186,7 @@ void SoundDef::LoadEffectSet(const std::string& Name) {
     } catch (const std::exception&) {
         loaded = false;
     }
-    if (!loaded) WriteErrorLog("Loading error: " + SoundFolder + Name + ".snd");
+    if (!loaded) WriteErrorLog(LoadingErrorLine(SoundFolder + Name + ".snd"));
 }
 
 int32_t SoundDef::FindEffect(const std::string& Name) const {
@@ -252,12 +244,12 @@ void SoundDef::LoadTrackList(std::array<SoundSlotType, TrackSlotCount>& Slots, c
     FreeSlots(Slots);
     if (!DeviceOpen()) return;
     for (int k = 0; k < TrackSlotCount; ++k) {
-        std::string entry = TrimText(List[k].second);
+        std::string entry = TrimLine(List[k].second);
         if (entry.empty()) continue;
         size_t colon = entry.find(':');
         if (colon == std::string::npos) break;
-        std::string file = TrimText(entry.substr(0, colon));
-        std::string track = UpperText(TrimText(entry.substr(colon + 1)));
+        std::string file = TrimLine(entry.substr(0, colon));
+        std::string track = UpperText(TrimLine(entry.substr(colon + 1)));
         if (file.empty() || track.empty()) break;
 
         std::vector<uint8_t> bytes = ReadFileBytes(SoundFolder + UpperText(file) + ".snd");

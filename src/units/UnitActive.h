@@ -275,13 +275,6 @@ struct ActiveSceneryPlaceType {
     bool operator==(const ActiveSceneryPlaceType&) const = default;
 };
 
-// The number conversions of the catalogue: the standard decimal conversion that takes
-// what it read before the first bad character (an empty field gives 0). Integers accept
-// a sign and "$" or "0x" for hexadecimal; a digit that would pass 32 bits counts as bad.
-// Reals are decimal with an optional exponent; a value beyond the single range gives 0.
-int32_t ValInt(const std::string& Text);
-float ValSingle(const std::string& Text);
-
 // The English unit name for one of the twelve Polish type words (code page 1250), else
 // the text trimmed.
 std::string TranslateUnitName(const std::string& Text);
@@ -500,6 +493,12 @@ private:
     // UnitActiveArmy.cpp
     ActiveDataType MakeInstance(const MapUnitRecord& R, bool Leader) const;
     void PlaceOnHex(int32_t Unit, int32_t Column, int32_t Row);
+    // Appends a copy of Rec to Units as a unit new on the battlefield at (Column, Row): its
+    // own index, the hex's centre, a whole turn's movement, facing 3 (down-right), no
+    // attack or mark of this turn, Action and then State through SetUnitState. The map's
+    // layers and the sight are the caller's. Gives its index.
+    int32_t EnterBattlefield(const ActiveDataType& Rec, int32_t Column, int32_t Row, uint8_t Action,
+                             uint8_t State);
 
     // UnitActiveMove.cpp
     enum class StepResult { Continue, SkipEffect, EndUpdate };
@@ -507,6 +506,13 @@ private:
     StepResult EndFightAnimation(int32_t Unit);
     StepResult EndDeath(int32_t Unit);
     void Arrive(int32_t Unit);
+    // Puts a unit down where it walks to (its destination when walking, else its hex),
+    // at the hex centre. The leader a unit carries comes down with it; a leader carried by
+    // a unit comes down on that unit's hex, and one on its own rides with the unit of its
+    // hex, if any (Carrier -1 when none).
+    void LandUnit(int32_t Unit);
+    // The leader a unit carries takes the unit's hex, destination and position.
+    void BringLeaderAlong(const ActiveDataType& Carrier);
     void StartWalk(int32_t Unit, const std::vector<ActiveWayType>& Way, bool Charge, bool Near);
     void StartEmit(int32_t Unit, const ActiveEmitType& E, bool OwnHexWithoutTarget);
     void PlayStateSound(int32_t Unit);
