@@ -94,7 +94,7 @@ void ControlEndTurn() {
 int32_t ControlSimultaneousActor() { return SimultaneousActor; }
 
 int32_t ControlLowerPendingCombat() {
-    PendingCombat = active_local::Saturate(int64_t(PendingCombat) - 1);
+    PendingCombat = Saturate(int64_t(PendingCombat) - 1);
     return PendingCombat;
 }
 
