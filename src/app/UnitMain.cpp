@@ -209,7 +209,13 @@ void TFormMain::FormDestroy() {
             if (Settings.MusicVolume > 0) Settings.MusicOn = 1;
             if (Settings.SoundVolume > 0) Settings.SoundOn = 1;
             auto bytes = EncodeSettings(Settings);
-            WriteFileBytes(ExeFolder + SettingsFileName, bytes);
+            try {
+                WriteFileBytes(ExeFolder + SettingsFileName, bytes);
+            } catch (const EInOutError& e) {
+                // A settings file made read-only keeps what it holds; the log says why.
+                WriteErrorLog(std::string("Settings error: \"") + SettingsFileName + "\" was not written: " +
+                              e.what());
+            }
         }
     } catch (const std::exception&) {
     }
