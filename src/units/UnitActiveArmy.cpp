@@ -128,7 +128,7 @@ void TActive::LoadBattleUnits(const std::string& FileName) {
             }
             Units.push_back(std::move(u));
             const ActiveDataType& placed = Units.back();
-            if (placed.Strength > 0 && placed.Visible) PlaceOnHex(placed.Index, placed.Column, placed.Row);
+            if (placed.Strength > 0) PlaceOnHex(placed.Index, placed.Column, placed.Row); // none off the grid
         }
     }
 
@@ -299,6 +299,8 @@ int32_t TActive::AddTarget(int32_t Column, int32_t Row, int32_t TargetId, int32_
 }
 
 void TActive::SetVitalUnitAt(int32_t Column, int32_t Row, int32_t Value) {
+    // Only a hex of the grid has units standing on it (a unit on no hex stands nowhere).
+    if (!Map.IsInside(Column, Row)) return;
     for (ActiveDataType& u : Units)
         if (u.Column == Column && u.Row == Row && u.Strength > 0) u.Vital = Value;
 }

@@ -299,6 +299,11 @@ TEST_F(Army, AUnitOnNoHexIsNotDrawnSeesNothingAndNoSearchStartsFromIt) {
     Active.SelectUnitInGroup(3, 1);
     EXPECT_EQ(Active.CountGroupSelection(), 0);
 
+    // A vital hex names a hex of the grid: none marks a unit on no hex.
+    Active.SetVitalUnitAt(-1, 2, 5);
+    Active.SetVitalUnitAt(12, 3, 5);
+    for (const ActiveDataType& u : Active.Units) EXPECT_EQ(u.Vital, 0) << u.Index;
+
     // Killing one touches no hex of the map.
     const std::vector<MapHexType> before = Map.Hexes;
     Active.KillUnit(0);
