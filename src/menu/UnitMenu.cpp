@@ -469,7 +469,10 @@ int32_t TMenu::FindHotRegion() const {
     const int32_t count = RegionCount(screen);
     for (int32_t n = 1; n <= count; ++n) {
         const MenuRegion& r = Region(screen, n);
-        if (r.Frame > 0 && r.Holds(MouseX, MouseY) && RegionCounts(screen, n)) return n;
+        // A button needs a lit frame (above 0); the battle list's rows (screen 6, region 9)
+        // have none of their own, so frame 0 makes them hot as well.
+        const int32_t lowest = screen == 6 && n == 9 ? 0 : 1;
+        if (r.Frame >= lowest && r.Holds(MouseX, MouseY) && RegionCounts(screen, n)) return n;
     }
     return 0;
 }

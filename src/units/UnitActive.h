@@ -7,6 +7,7 @@
 #pragma once
 
 #include "battlefield/UnitMap.h"
+#include "panel/UnitPanel.h" // the offers of the equipment box
 #include "sprites/AnimationCatalogue.h"
 
 #include <array>
@@ -238,20 +239,6 @@ struct ShopDataType {
     std::string Name;
     std::vector<ActiveDataType> Units; // on offer; they stay offered after a purchase
 };
-
-// One offer of the battle panel's equipment box.
-struct EquipmentRegion {
-    int32_t WeaponIndex = -1; // index in the type's weapon list, -1 for an armour
-    int32_t ArmorIndex = -1;
-    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-    int32_t Cost = 0;
-    float Level = 0; // experience needed
-    int32_t Bonus1 = 0, Bonus2 = 0;
-    int32_t RangeBonus = 0;
-    bool Owned = false;
-    bool Offered = false;
-};
-using RegionInfoType = std::vector<EquipmentRegion>;
 
 // One step of the units' drawing pass: a unit to draw, and the rectangle (battlefield
 // pixels) repainted before it when it opens a group of a partial redraw. Unit -1 opens

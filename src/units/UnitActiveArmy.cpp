@@ -106,30 +106,29 @@ void TActive::LoadBattleUnits(const std::string& FileName) {
         return false;
     };
 
-    // A battlefield record off the grid would be drawn and counted but stand on no hex,
-    // out of reach of every search and every attack.
-    const auto onGrid = [&](const MapUnitRecord& r, const char* section, size_t number) {
-        if (Map.IsInside(int32_t(uint32_t(r.Column) - 1u), int32_t(uint32_t(r.Row) - 1u)))
-            return true;
-        LogLoadingError(path + ": " + section + " record " + std::to_string(number + 1) +
-                        " lies at column " + std::to_string(r.Column) + ", row " +
-                        std::to_string(r.Row) + ", off the battlefield's grid; skipped");
-        return false;
-    };
-
-    // 3., 4. The battlefield: units, then leaders; the living stand on the map.
+    // 3., 4. The battlefield: units, then leaders; the living stand on the map. A record
+    // whose hex lies off the grid keeps its place in the list all the same (orders between
+    // machines and the computer's targets name units by index), but stands on no hex: it
+    // is not drawn (Visible false), and sight, selection and the searches pass it by.
     Units.clear();
     for (int pass = 0; pass < 2; ++pass) {
         const bool leader = pass == 1;
         const std::vector<MapUnitRecord>& records = leader ? data.Leaders : data.Units;
         for (size_t i = 0; i < records.size(); ++i) {
             const char* section = leader ? "battlefield leader" : "battlefield unit";
-            if (!known(records[i], leader, section, i) || !onGrid(records[i], section, i)) continue;
+            if (!known(records[i], leader, section, i)) continue;
             ActiveDataType u = MakeInstance(records[i], leader);
             u.Index = int32_t(Units.size());
+            if (!Map.IsInside(u.Column, u.Row)) {
+                u.Visible = false;
+                LogLoadingError(path + ": " + section + " record " + std::to_string(i + 1) + " lies at column " +
+                                std::to_string(records[i].Column) + ", row " + std::to_string(records[i].Row) +
+                                ", off the battlefield's grid; kept as unit " + std::to_string(u.Index) +
+                                " on no hex");
+            }
             Units.push_back(std::move(u));
             const ActiveDataType& placed = Units.back();
-            if (placed.Strength > 0) PlaceOnHex(placed.Index, placed.Column, placed.Row);
+            if (placed.Strength > 0) PlaceOnHex(placed.Index, placed.Column, placed.Row); // none off the grid
         }
     }
 
@@ -175,11 +174,11 @@ void TActive::LoadBattleUnits(const std::string& FileName) {
         Shops.push_back(std::move(shop));
     }
 
-    // 9. A leader rides with the first unit on its hex. Only the living ride and carry,
-    // and a unit carries one leader: a corpse does not carry a living leader away from
-    // sight, nor a second leader the first.
+    // 9. A leader rides with the first unit on its hex. Only the living on the grid ride
+    // and carry, and a unit carries one leader: a corpse does not carry a living leader
+    // away from sight, nor a second leader the first.
     for (ActiveDataType& l : Units) {
-        if (!l.IsLeader || l.Strength <= 0) continue;
+        if (!l.IsLeader || l.Strength <= 0 || !Map.IsInside(l.Column, l.Row)) continue;
         for (ActiveDataType& u : Units) {
             if (u.IsLeader || u.Strength <= 0 || u.Leader >= 0 || u.Column != l.Column || u.Row != l.Row) continue;
             l.Carrier = u.Index;
@@ -295,6 +294,8 @@ int32_t TActive::AddTarget(int32_t Column, int32_t Row, int32_t TargetId, int32_
 }
 
 void TActive::SetVitalUnitAt(int32_t Column, int32_t Row, int32_t Value) {
+    // Only a hex of the grid has units standing on it (a unit on no hex stands nowhere).
+    if (!Map.IsInside(Column, Row)) return;
     for (ActiveDataType& u : Units)
         if (u.Column == Column && u.Row == Row && u.Strength > 0) u.Vital = Value;
 }

@@ -115,8 +115,7 @@ void FxStartEffect(int32_t Kind, int32_t Direction, int32_t FromX, int32_t FromY
 
 void PanelShowEquipment(int32_t Unit, int32_t Frame, const std::array<bool, 4>& Shown,
                         const std::array<bool, 4>& Enabled, const RegionInfoType& Regions) {
-    // Panel.ShowEquipment(Unit, Frame, Shown, Enabled, Regions)
-    (void)Unit, (void)Frame, (void)Shown, (void)Enabled, (void)Regions;
+    Panel.ShowEquipment(Unit, Frame, Shown, Enabled, Regions);
 }
 
 // ---- The ground ----

@@ -54,6 +54,7 @@ void FxStartEffect(int32_t Kind, int32_t Direction, int32_t FromX, int32_t FromY
                    int32_t TargetColumn, int32_t TargetRow);
 
 // ---- The battle panel (TPanel) ----
+// Panel.ShowEquipment: the equipment box opens with the unit's offers.
 void PanelShowEquipment(int32_t Unit, int32_t Frame, const std::array<bool, 4>& Shown,
                         const std::array<bool, 4>& Enabled, const RegionInfoType& Regions);
 

@@ -626,7 +626,8 @@ std::string MapToText(const MapFileData& d, std::vector<std::string>* warnings) 
         s += "view side=" + std::to_string(v.Value) + " hex=" + HexText(v.Column, v.Row) + "\n";
 
     if (!d.Layout.Exact && warnings)
-        warnings->push_back("sections of the file share bytes; compiled again they lie apart");
+        warnings->push_back("sections of the file share bytes or hold a count below 0 (no records); "
+                            "compiled again they lie apart and count what they hold");
     if (!d.Layout.IsPlain()) {
         s += "\n# where the sections lie in the file\nlayout";
         for (int sec : d.Layout.Order) s += std::string(" ") + MapSectionName(TMapSection(sec));
