@@ -8,6 +8,7 @@
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
 #include "data/UnitGlobal.h"
+#include "data/UnitUtils.h"
 #include "data/UnitUtilsWaits.h"
 #include "media/UnitMovie.h"
 #include "media/UnitSound.h"
@@ -138,13 +139,11 @@ void TFormMain::FormCreate() {
     }
 
     // 8. The effect sound set "FX" and the music list. Without a sound device the game
-    // runs silent; a bank that cannot be read ends the start with a clear message.
+    // runs silent, which the error log, emptied above, says once; a bank that cannot be
+    // read ends the start with a clear message.
+    Sound.NoDeviceLogged = false;
     try {
-        Sound.LoadSoundSet("FX");
-        MusicListType music{};
-        music[0].second = "Music:Menu";
-        music[1].second = "Music:Battle";
-        Sound.SetMusicList(music);
+        Sound.LoadStartSounds();
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("The sound banks cannot be loaded from \"") +
                                  SoundFolder + "\": " + e.what());
@@ -206,7 +205,13 @@ void TFormMain::FormDestroy() {
             if (Settings.MusicVolume > 0) Settings.MusicOn = 1;
             if (Settings.SoundVolume > 0) Settings.SoundOn = 1;
             auto bytes = EncodeSettings(Settings);
-            WriteFileBytes(ExeFolder + SettingsFileName, bytes);
+            try {
+                WriteFileBytes(ExeFolder + SettingsFileName, bytes);
+            } catch (const EInOutError& e) {
+                // A settings file made read-only keeps what it holds; the log says why.
+                WriteErrorLog(std::string("Settings error: \"") + SettingsFileName + "\" was not written: " +
+                              e.what());
+            }
         }
     } catch (const std::exception&) {
     }
@@ -301,12 +306,15 @@ void TFormMain::DXTimerTimer(int) {
     Photo.PresentDirty();
 }
 
-void TFormMain::FormKeyDown(uint16_t& Key, TShiftState) {
+// The modifiers held are those the key event carries (a modifier's own key-down counts
+// as held): clearing them at any key-up would drop Shift at the first letter released
+// while it is still held.
+void TFormMain::FormKeyDown(uint16_t& Key, TShiftState Shift) {
+    ShiftDown = Key == VK_SHIFT || (Shift & ssShift) != 0;
+    CtrlDown = Key == VK_CONTROL || (Shift & ssCtrl) != 0;
+    AltDown = Key == VK_MENU || (Shift & ssAlt) != 0;
     if (Key == KeyCode) return; // a held key waits until its press was consumed
     KeyCode = Key;
-    if (Key == VK_SHIFT) ShiftDown = true;
-    if (Key == VK_CONTROL) CtrlDown = true;
-    if (Key == VK_MENU) AltDown = true;
     if (MoviePurpose != 0) { // a playing video is stopped by any key
         MoviePlayer.UserInterrupt();
         return;
@@ -343,7 +351,11 @@ void TFormMain::FormKeyPress(char& Key) {
     if (endsWith(CheatBuffer, "PSDINESSNNMGT")) ControlLoseBattleNow();
 }
 
-void TFormMain::FormKeyUp(uint16_t&, TShiftState) { CtrlDown = ShiftDown = AltDown = false; }
+void TFormMain::FormKeyUp(uint16_t&, TShiftState Shift) {
+    ShiftDown = (Shift & ssShift) != 0;
+    CtrlDown = (Shift & ssCtrl) != 0;
+    AltDown = (Shift & ssAlt) != 0;
+}
 
 void TFormMain::FormMouseMove(TShiftState Shift, int X, int Y) { DXDrawMouseMove(Shift, X, Y); }
 

@@ -13,6 +13,8 @@
 #include "platform/DXDraw.h"
 #include "units/UnitActive.h"
 
+#include <algorithm>
+
 namespace {
 
 // Runs one loading step; a read error that does not name its file yet is raised again
@@ -98,11 +100,21 @@ void TWorld::BeginBattle() {
     for (ActiveDataType& unit : Active.Units)
         unit.Trained = false;
     Map.ClearMarks(0);
-    if (!Active.Reserve.empty() && Map.CountZoneHexes() > 0) {
-        GameState = gsDeploy;
+    // The deployment view, with its zone outlined, only when the local side has something
+    // to deploy and somewhere to put it: a reserve unit of its own and a free hex of its
+    // zone (a map file may hold the other side's reserve, which nobody deploys).
+    const bool ownReserve = std::any_of(Active.Reserve.begin(), Active.Reserve.end(),
+                                        [](const ActiveDataType& u) { return u.Side == LocalSide; });
+    GameState = gsBattle;
+    if (ownReserve && Map.CountZoneHexes() > 0) {
         Map.MarkZone(1);
-    } else {
-        GameState = gsBattle;
+        bool free = false;
+        for (int32_t r = 0; r < Map.GetRows() && !free; ++r)
+            for (int32_t c = 0; c < Map.GetColumns() && !free; ++c) free = Map.GetHex(c, r).Mark == 1;
+        if (free)
+            GameState = gsDeploy;
+        else
+            Map.ClearMarks(0);
     }
     // The map's sound start: the battle music's countdown (the menu music stops), and the
     // opening voices with their bank, or the battle's effect set when it has none.

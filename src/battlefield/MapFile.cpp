@@ -34,14 +34,17 @@ public:
     }
 
     // A count of records of at least minSize bytes each; one that cannot fit in what is
-    // left of the file is refused before anything is allocated.
+    // left of the file is refused before anything is allocated. A count below 0 means no
+    // records, as a loop up to it runs no time; such a file cannot be written back as it
+    // was (the writer stores the 0 it has).
     int32_t Count(const char* what, size_t minSize) {
         size_t at = Reader.Position();
         int32_t n = Reader.I32();
         Check(what);
-        if (n < 0)
-            Fail(ioInvalidFormat, SectionText(Section) + ": " + what + " count " + std::to_string(n) +
-                                      " at byte " + std::to_string(at) + " is negative");
+        if (n < 0) {
+            NegativeCount = true;
+            return 0;
+        }
         if (uint64_t(n) * minSize > Reader.Remaining())
             Fail(ioReadBeyondEnd, SectionText(Section) + ": " + std::to_string(n) + " " + what + " at byte " +
                                       std::to_string(at) + " need " + std::to_string(uint64_t(n) * minSize) +
@@ -59,6 +62,7 @@ public:
     TByteReader Reader;
     TMapSection Section;
     size_t FileSize;
+    bool NegativeCount = false; // some count of the section was below 0
 };
 
 void ReadFloats(TByteReader& r, std::array<float, 7>& a) {
@@ -184,8 +188,10 @@ void ReadExits(TSectionReader& s, MapFileData& d) {
     s.Check("the exits");
 }
 
-// Reads one section; returns the position just after it.
-size_t ReadSection(std::span<const uint8_t> bytes, TMapSection section, int32_t offset, MapFileData& d) {
+// Reads one section; returns the position just after it. NegativeCount is set when one
+// of its counts was below 0.
+size_t ReadSection(std::span<const uint8_t> bytes, TMapSection section, int32_t offset, MapFileData& d,
+                   bool& NegativeCount) {
     TSectionReader s(bytes, section, offset);
     switch (section) {
     case msGeometry: ReadGeometry(s, d); break;
@@ -225,6 +231,7 @@ size_t ReadSection(std::span<const uint8_t> bytes, TMapSection section, int32_t 
     case msViews: ReadHexValues(s, d.StartViews); break;
     default: break;
     }
+    if (s.NegativeCount) NegativeCount = true;
     return s.Reader.Position();
 }
 
@@ -445,11 +452,21 @@ MapFileData ReadMapFile(std::span<const uint8_t> bytes, uint32_t sections) {
 
     MapFileData d;
     std::array<size_t, MapSectionCount> ends{};
+    bool negative = false;
     for (int i = 0; i < MapSectionCount; ++i) {
         TMapSection s = TMapSection(i);
-        if (sections & MapSectionBit(s)) ends[size_t(i)] = ReadSection(bytes, s, offsets[size_t(i)], d);
+        if (sections & MapSectionBit(s)) ends[size_t(i)] = ReadSection(bytes, s, offsets[size_t(i)], d, negative);
     }
-    if ((sections & AllMapSections) == AllMapSections) FillLayout(bytes, offsets, ends, d.Layout);
+    if ((sections & AllMapSections) == AllMapSections) {
+        FillLayout(bytes, offsets, ends, d.Layout);
+        // The 0 written for a negative count would change the file: it is laid out anew.
+        if (negative) {
+            std::array<int, MapSectionCount> order = d.Layout.Order;
+            d.Layout = MapFileLayout{};
+            d.Layout.Order = order;
+            d.Layout.Exact = false;
+        }
+    }
     return d;
 }
 

@@ -15,7 +15,9 @@
 // gives the same bytes again. Every byte of a record is kept too: names with what follows
 // their length byte, the unused bytes of the leader record, floats by their bits.
 // A file whose sections share bytes is still read (the game reads such a file as it reads
-// any other); Layout.Exact is then false and the writer lays the sections out apart.
+// any other); Layout.Exact is then false and the writer lays the sections out apart. A
+// count below 0 (of a section's records, a unit's orders or a shop's units) is read as no
+// records; Layout.Exact is false then too, since the writer stores a count of 0.
 #pragma once
 
 #include "data/UnitErrors.h"
@@ -166,8 +168,8 @@ struct MapFileLayout {
     // Gap[s]: the bytes just before section s (after the header or the section before it).
     std::array<std::vector<uint8_t>, MapSectionCount> Gap;
     std::vector<uint8_t> Trailer; // bytes after the last section
-    // Set by the reader: false when sections share bytes, so the file cannot be written
-    // back as it was (the writer then puts them apart).
+    // Set by the reader: false when sections share bytes or a count is negative, so the
+    // file cannot be written back as it was (the writer then puts the sections apart).
     bool Exact = true;
 
     // Header order, no gaps, no trailer.

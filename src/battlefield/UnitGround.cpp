@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 TGround Ground;
 
@@ -51,21 +52,10 @@ int32_t NextInt() {
     return FieldInt(NextField(false));
 }
 
-int32_t Saturate(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // v - d with the wrap of 32-bit arithmetic: a texture's offset only matters modulo its
 // size, and a counter that runs for ever must not overflow.
 int32_t WrappingSub(int32_t v, int32_t d) {
     return int32_t(uint32_t(v) - uint32_t(d));
-}
-
-void LogLoadProblem(const std::string& text) {
-    try {
-        WriteErrorLog("Loading error: " + text);
-    } catch (const EInOutError&) {
-    }
 }
 
 bool Details() {
@@ -229,7 +219,7 @@ void TGround::LoadGroundViews(const std::string& FileName) {
         StartViews.push_back({v.Value, v.Column - 1, v.Row - 1});
     }
     if (unusable > 0)
-        LogLoadProblem(path + ": " + std::to_string(unusable) +
+        LogLoadingError(path + ": " + std::to_string(unusable) +
                        " starting views name no hex; left out");
     Redraw = true;
 }
@@ -239,9 +229,11 @@ void TGround::LoadGroundViews(const std::string& FileName) {
 void TGround::DrawGround() {
     RedrawnThisFrame = Redraw;
     AnimatedRects.clear();
-    if (Redraw)
+    if (Redraw) {
+        ClearBeyondPicture();
         Photo.DrawFrame(Saturate(-int64_t(ScrollX)), Saturate(-int64_t(ScrollY)), false, dmOpaque,
                         GroundSet, 0);
+    }
     Map.DrawTargets();
 
     // The whole tiles that hold a texture, on the battlefield; the markings over the
@@ -258,13 +250,31 @@ void TGround::DrawGround() {
                            Saturate(int64_t(r.Right) - ScrollX),
                            Saturate(int64_t(r.Bottom) - ScrollY));
     };
+    // A battlefield rectangle painted again: the picture, the pieces and the textures at
+    // their offsets of this frame, then its markings; the units are drawn over it again.
+    const auto repaint = [&](const GroundRectType& r) {
+        const int64_t left = int64_t(r.Left) - ScrollX, top = int64_t(r.Top) - ScrollY;
+        const int64_t right = int64_t(r.Right) - ScrollX, bottom = int64_t(r.Bottom) - ScrollY;
+        if (r.Right < r.Left || r.Bottom < r.Top || right < 0 || bottom < 0 || left >= Photo.ScreenWidth ||
+            top >= Photo.ScreenHeight)
+            return; // none of it on the screen
+        RepaintRect(Saturate(left), Saturate(top), Saturate(right), Saturate(bottom));
+        marksIn(r);
+        AnimatedRects.push_back(r);
+    };
     const uint8_t previousMode = Photo.GetRecordMode();
     Photo.SetRecordMode(rmRecordOnly);
     for (const GroundBackType& b : BackItems) {
         const int32_t x = Saturate(int64_t(b.Left) - ScrollX),
                       y = Saturate(int64_t(b.Top) - ScrollY);
         if (b.Kind == bkAnimated) {
-            if (Details()) Photo.DrawFrame(x, y, true, dmOpaque, b.Set, b.Frame);
+            if (!Details()) continue;
+            if (Redraw)
+                Photo.DrawFrame(x, y, true, dmOpaque, b.Set, b.Frame);
+            else
+                // Drawn over the last frame, the piece would cover what the whole picture
+                // draws over it (markings, units, scenery): its place is painted again.
+                repaint(PiecePlace(b));
         } else if (b.Kind == bkMaskedTexture || b.Kind == bkOpaqueTexture) {
             if (Redraw) {
                 Photo.SetFrameWrap(b.Set, 0, b.WrapX, b.WrapY);
@@ -272,19 +282,10 @@ void TGround::DrawGround() {
                                 0);
             } else if (Details()) {
                 // A masked texture blended over its own last frame would build up; its tiles
-                // get the picture, the pieces and this texture at its new offsets instead,
-                // then their markings. One texture after the other, so where two share
-                // tiles nothing is blended twice.
-                const GroundRectType r = tiles(b);
-                const int64_t left = int64_t(r.Left) - ScrollX, top = int64_t(r.Top) - ScrollY;
-                const int64_t right = int64_t(r.Right) - ScrollX,
-                              bottom = int64_t(r.Bottom) - ScrollY;
-                if (right < 0 || bottom < 0 || left >= Photo.ScreenWidth ||
-                    top >= Photo.ScreenHeight)
-                    continue; // none of it on the screen
-                RepaintRect(Saturate(left), Saturate(top), Saturate(right), Saturate(bottom));
-                marksIn(r);
-                AnimatedRects.push_back(r);
+                // get the picture, the pieces and this texture at its new offsets instead.
+                // One texture after the other, so where two share tiles nothing is
+                // blended twice.
+                repaint(tiles(b));
             }
         }
     }
@@ -301,8 +302,50 @@ void TGround::DrawGround() {
     Redraw = false;
 }
 
+void TGround::ClearBeyondPicture() const {
+    if (Photo.BackBuffer.empty()) return;
+    const int64_t width = std::min<int64_t>(Photo.ScreenWidth, PhotoBufferWidth);
+    const int64_t height = std::min<int64_t>(Photo.ScreenHeight, PhotoBufferHeight);
+    const FrameInfo picture = Photo.GetFrameInfo(GroundSet, 0);
+    // The picture's columns and rows on the screen, [left, right) and [top, bottom).
+    const int64_t left = std::clamp<int64_t>(-int64_t(ScrollX), 0, width);
+    const int64_t right = std::clamp<int64_t>(-int64_t(ScrollX) + std::max(picture.Width, 0), left, width);
+    const int64_t top = std::clamp<int64_t>(-int64_t(ScrollY), 0, height);
+    const int64_t bottom = std::clamp<int64_t>(-int64_t(ScrollY) + std::max(picture.Height, 0), top, height);
+    if (left == 0 && right == width && top == 0 && bottom == height) return; // covered
+    const auto clear = [](int64_t row, int64_t from, int64_t to) {
+        if (to > from)
+            std::memset(Photo.BackBuffer.data() + size_t(row) * PhotoBufferPitch + size_t(from) * 3, 0,
+                        size_t(to - from) * 3);
+    };
+    for (int64_t row = 0; row < height; ++row) {
+        if (row < top || row >= bottom || left == right) {
+            clear(row, 0, width);
+        } else {
+            clear(row, 0, left);
+            clear(row, right, width);
+        }
+    }
+}
+
+GroundRectType TGround::PiecePlace(const GroundBackType& Item) {
+    // Every frame's rectangle, so the place also covers the frame shown last.
+    GroundRectType r;
+    for (int32_t f = 0; f <= Photo.GetFrameHigh(Item.Set); ++f) {
+        const FrameInfo i = Photo.GetFrameInfo(Item.Set, f);
+        if (i.Width < 1 || i.Height < 1) continue;
+        const int64_t left = int64_t(Item.Left) - i.HotX, top = int64_t(Item.Top) - i.HotY;
+        const GroundRectType g{Saturate(left), Saturate(top), Saturate(left + i.Width - 1),
+                               Saturate(top + i.Height - 1)};
+        r = r.Right < r.Left ? g
+                             : GroundRectType{std::min(r.Left, g.Left), std::min(r.Top, g.Top),
+                                              std::max(r.Right, g.Right), std::max(r.Bottom, g.Bottom)};
+    }
+    return r;
+}
+
 void TGround::RepaintRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
-    Photo.SetClip(Left, Top, Right, Bottom);
+    Photo.SetRedrawArea(Left, Top, Right, Bottom);
     Photo.DrawFrame(Saturate(-int64_t(ScrollX)), Saturate(-int64_t(ScrollY)), false, dmOpaque,
                     GroundSet, 0);
     // Without them the rectangle would show the plain picture where a banner waves or
@@ -317,7 +360,7 @@ void TGround::RepaintRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bott
             Photo.DrawFrame(x, y, false, b.Kind == bkMaskedTexture ? dmMasked : dmOpaque, b.Set, 0);
         }
     }
-    Photo.ResetClip();
+    Photo.ResetRedrawArea();
 }
 
 void TGround::DrawSceneryAfter(int32_t Column, int32_t Row) {
@@ -339,6 +382,11 @@ int64_t TGround::ScrollLimit(int32_t Tiles, int32_t Tile, int32_t Screen) {
     return int64_t(Tiles) * Tile - Screen;
 }
 
+int64_t TGround::KeptScroll(int64_t Scroll, int32_t Tiles, int32_t Tile, int32_t Screen) {
+    const int64_t v = std::max<int64_t>(Scroll, 0);
+    return v + Screen > int64_t(Tiles) * Tile ? ScrollLimit(Tiles, Tile, Screen) : v;
+}
+
 void TGround::GroundTick() {
     if (NetGameRunning && PauseCount > 0) return;
 
@@ -346,10 +394,8 @@ void TGround::GroundTick() {
     const int32_t width = Photo.ScreenWidth, height = Photo.ScreenHeight;
     const int32_t dx = MouseX < EdgeMarginX ? -1 : MouseX > width - 1 - EdgeMarginX ? 1 : 0;
     const int32_t dy = MouseY < EdgeMarginY ? -1 : MouseY > height - 1 - EdgeMarginY ? 1 : 0;
-    int64_t x = std::max<int64_t>(int64_t(ScrollX) + dx * EdgeStepX, 0);
-    if (x + width > int64_t(TilesX) * TileWidth) x = ScrollLimit(TilesX, TileWidth, width);
-    int64_t y = std::max<int64_t>(int64_t(ScrollY) + dy * EdgeStepY, 0);
-    if (y + height > int64_t(TilesY) * TileHeight) y = ScrollLimit(TilesY, TileHeight, height);
+    const int64_t x = KeptScroll(int64_t(ScrollX) + dx * EdgeStepX, TilesX, TileWidth, width);
+    const int64_t y = KeptScroll(int64_t(ScrollY) + dy * EdgeStepY, TilesY, TileHeight, height);
     if (x != ScrollX || y != ScrollY) {
         Redraw = true;
         Map.SetRedrawMap(true);
@@ -395,12 +441,8 @@ void TGround::CentreOn(int32_t X, int32_t Y, int32_t Tolerance) {
     const int64_t tx = int64_t(std::nearbyint(double(Tolerance) * width / 100.0));
     const int64_t ty = int64_t(std::nearbyint(double(Tolerance) * height / 100.0));
     if (std::llabs(a - ScrollX) <= tx && std::llabs(b - ScrollY) <= ty) return;
-    int64_t x = std::max<int64_t>(a / TileWidth * TileWidth, 0);
-    if (x + width > int64_t(TilesX) * TileWidth) x = ScrollLimit(TilesX, TileWidth, width);
-    int64_t y = std::max<int64_t>(b / TileHeight * TileHeight, 0);
-    if (y + height > int64_t(TilesY) * TileHeight) y = ScrollLimit(TilesY, TileHeight, height);
-    ScrollX = int32_t(x);
-    ScrollY = int32_t(y);
+    ScrollX = int32_t(KeptScroll(a / TileWidth * TileWidth, TilesX, TileWidth, width));
+    ScrollY = int32_t(KeptScroll(b / TileHeight * TileHeight, TilesY, TileHeight, height));
     Redraw = true;
     Map.SetRedrawMap(true);
 }
@@ -410,6 +452,17 @@ void TGround::CentreOnStart() {
     for (const GroundViewType& v : StartViews)
         if (v.Side == LocalSide)
             CentreOn(Map.HexCentreX(v.Column, v.Row), Map.HexCentreY(v.Column, v.Row), 0);
+    KeepOnGround();
+}
+
+void TGround::KeepOnGround() {
+    const int64_t x = KeptScroll(ScrollX, TilesX, TileWidth, Photo.ScreenWidth);
+    const int64_t y = KeptScroll(ScrollY, TilesY, TileHeight, Photo.ScreenHeight);
+    if (x == ScrollX && y == ScrollY) return;
+    ScrollX = int32_t(x);
+    ScrollY = int32_t(y);
+    Redraw = true;
+    Map.SetRedrawMap(true);
 }
 
 void TGround::SetSceneryVisible(int32_t Index, bool Visible) {

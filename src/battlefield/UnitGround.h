@@ -77,7 +77,8 @@ public:
     // The ground layer of a battle frame (record mode 0 when called). When the picture is
     // not drawn in full, each moving texture has its whole tiles repainted (RepaintRect)
     // before it is blended again, so its blend never builds up over the last frame's, and
-    // those tiles are kept in AnimatedRects for the unit layer to draw its units again.
+    // each animated piece its place, so it never covers what stands in front of it; those
+    // rectangles are kept in AnimatedRects for the unit layer to draw its units again.
     void DrawGround();
     // The ground layer again inside a rectangle of screen pixels, under the units of a
     // partial redraw: the picture, the animated pieces (with Details) and the textures at
@@ -93,7 +94,13 @@ public:
     // Brings the battlefield point to the screen's centre, snapped to tiles and kept on
     // the ground, unless it lies within Tolerance percent of the screen of it already.
     void CentreOn(int32_t X, int32_t Y, int32_t Tolerance);
+    // SetScroll (0, 0), then CentreOn every starting view of the local side; the view is
+    // kept on the ground also when the side has none.
     void CentreOnStart();
+    // Brings the scroll back onto the ground for the screen's present size (after the
+    // display changed its size, the old scroll may show beyond the ground): the same rule
+    // as edge scrolling and CentreOn. A change marks the ground and the map for redrawing.
+    void KeepOnGround();
     void SetSceneryVisible(int32_t Index, bool Visible); // a bad index is ignored
     int32_t GetDescriptionCount() const { return int32_t(Description.size()); }
     std::string GetDescriptionLine(int32_t Index) const; // empty for a bad index
@@ -123,9 +130,19 @@ public:
     std::vector<GroundRectType> AnimatedRects;
 
 private:
+    // Where an animated piece draws any of its frames, battlefield pixels.
+    static GroundRectType PiecePlace(const GroundBackType& Item);
     // The largest scroll that keeps the screen on a ground of that many pixels (negative
     // for a ground narrower than the screen).
     static int64_t ScrollLimit(int32_t Tiles, int32_t Tile, int32_t Screen);
+    // The one rule of every scroll the ground sets: raised to at least 0, then lowered to
+    // ScrollLimit when the screen would show beyond the ground. A ground smaller than the
+    // screen therefore always lies against the screen's right or bottom edge, whatever
+    // the screen's size and whatever moved the view.
+    static int64_t KeptScroll(int64_t Scroll, int32_t Tiles, int32_t Tile, int32_t Screen);
+    // Black where the screen lies beyond the ground picture drawn at the scroll: nothing
+    // of an earlier picture stays beside a ground smaller than the screen.
+    void ClearBeyondPicture() const;
 };
 
 extern TGround Ground;

@@ -2,8 +2,9 @@
 // file's geometry, exits, class list and zone list.
 //
 // Grammar of the battle text (lines trimmed; markers compared upper-cased; empty lines and
-// lines starting with "!" skipped, except where a group takes its lines as they come;
-// fields split at commas, case kept; a number that does not convert reads as 0):
+// lines starting with "!" skipped, patch rows included, except where the "[MAP]" group
+// takes its lines as they come; fields split at commas, case kept; a number that does not
+// convert reads as 0):
 //
 //   [MAP]
 //   MapName                         "-": the battle file's name less its last 4 characters
@@ -14,7 +15,8 @@
 //   [TARGET]
 //   Set, Column, Row, X, Y, TypeIndex, ShowOnFall1, ShowOnFall2, HideOnFall, MaxStrength,
 //     PatchLeft, PatchTop, PatchRight, PatchBottom
-//   v, v, ...      one line per patch row, one value per hex (as they come)
+//   v, v, ...      one line per patch row, one value per hex; (PatchBottom - PatchTop + 1)
+//                  rows whatever the width
 //   [MORTAL]
 //   Column, Row, Value
 //   [END]          ends the reading once a section has been seen
@@ -29,6 +31,7 @@
 #include "data/UnitUtils.h"
 #include "sprites/UnitPhoto.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,15 +41,6 @@ int32_t NextInt() {
 }
 float NextFloat() {
     return FieldFloat(NextField(false));
-}
-
-// A line that cannot be written to the error log must not stop the loading: the problem
-// it reports has been dealt with already.
-void LogLoadProblem(const std::string& text) {
-    try {
-        WriteErrorLog("Loading error: " + text);
-    } catch (const EInOutError&) {
-    }
 }
 
 // Registers a sprite set with the sprite store (mask kept, loaded now) and gives its index.
@@ -193,23 +187,29 @@ void TMap::LoadMapText(const std::string& BattleFileName) {
             t.PatchRight = NextInt();
             t.PatchBottom = NextInt();
             int64_t width = int64_t(t.PatchRight) - t.PatchLeft + 1;
-            int64_t height = int64_t(t.PatchBottom) - t.PatchTop + 1;
-            if (width < 1 || height < 1) width = height = 0; // an empty rectangle has no rows
+            const int64_t height = int64_t(t.PatchBottom) - t.PatchTop + 1;
+            // The rows follow the line whatever the width: a rectangle of no columns still
+            // has its (empty) rows, one of no rows has none.
+            const int64_t rows = std::max<int64_t>(height, 0);
+            if (width < 1 || height < 1) width = 0;
             if (width > MaxMapColumns || height > MaxMapRows) {
                 // No grid is that large; its rows are passed over (up to the end of the
                 // file) and the target is left out.
-                for (int64_t r = 0; r < height; ++r) {
-                    NextRawLine();
-                    if (DataFileEnd()) break;
-                }
-                LogLoadProblem(file + ": target " + t.SetName + " has a patch of " +
-                               std::to_string(width) + " x " + std::to_string(height) +
-                               " hexes, more than any map holds; left out");
+                std::string skipped;
+                for (int64_t r = 0; r < rows; ++r)
+                    if (!NextContentLine(skipped)) break;
+                LogLoadingError(file + ": target " + t.SetName + " has a patch of " +
+                                std::to_string(int64_t(t.PatchRight) - t.PatchLeft + 1) + " x " +
+                                std::to_string(height) + " hexes, more than any map holds; left out");
                 break;
             }
-            t.Patch.reserve(size_t(width * height));
-            for (int64_t r = 0; r < height; ++r) {
-                SetFieldLine(NextRawLine()); // past the end of the file: zeros
+            t.Patch.reserve(size_t(width * rows));
+            for (int64_t r = 0; r < rows; ++r) {
+                // Patch rows are data lines like any other: empty and "!" lines between
+                // them are skipped. Past the end of the file a row reads as zeros.
+                std::string row;
+                if (!NextContentLine(row)) row.clear();
+                SetFieldLine(row);
                 for (int64_t c = 0; c < width; ++c)
                     t.Patch.push_back(uint8_t(NextInt()));
             }
@@ -277,11 +277,11 @@ void TMap::LoadMapFile(const std::string& FileName) {
         if (e.Value < 0 || size_t(e.Value) >= HexClasses.size()) ++unknownClass;
     }
     if (offGrid > 0)
-        LogLoadProblem(path + ": " + std::to_string(offGrid) +
+        LogLoadingError(path + ": " + std::to_string(offGrid) +
                        " class list entries name hexes off the " + std::to_string(Columns) + " x " +
                        std::to_string(Rows) + " grid; left out");
     if (unknownClass > 0)
-        LogLoadProblem(path + ": " + std::to_string(unknownClass) +
+        LogLoadingError(path + ": " + std::to_string(unknownClass) +
                        " hexes name a class the battle's " + std::to_string(HexClasses.size() - 1) +
                        " classes do not hold; they have class 0's values");
     offGrid = 0;
@@ -294,7 +294,7 @@ void TMap::LoadMapFile(const std::string& FileName) {
         h->Zone = e.Value;
     }
     if (offGrid > 0)
-        LogLoadProblem(path + ": " + std::to_string(offGrid) +
+        LogLoadingError(path + ": " + std::to_string(offGrid) +
                        " zone list entries name hexes off the " + std::to_string(Columns) + " x " +
                        std::to_string(Rows) + " grid; left out");
 

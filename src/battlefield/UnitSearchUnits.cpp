@@ -1,7 +1,10 @@
-// The bodies of the map's door that this floor answers (see UnitSearchUnits.h): the weather
-// and the control through SearchConditions until those units own their values. The units
-// answer on their own floor (units/UnitActiveForMap.cpp).
+// The bodies of the map's door that this floor answers (see UnitSearchUnits.h): the
+// difficulty factors from the battle's table (DifficultyFactors), the weather through
+// SearchConditions until that unit owns its values. The units answer on their own floor
+// (units/UnitActiveForMap.cpp).
 #include "battlefield/UnitSearchUnits.h"
+
+#include "data/UnitGlobal.h"
 
 SearchConditionsType SearchConditions;
 
@@ -16,9 +19,7 @@ uint8_t MapWeatherKind() {
 }
 
 float MapDifficultyFactor(uint8_t Level) {
-    return Level < SearchConditions.DifficultyFactors.size()
-               ? SearchConditions.DifficultyFactors[Level]
-               : 0.0f;
+    return Level < DifficultyFactors.size() ? DifficultyFactors[Level] : 0.0f;
 }
 
 void MapEnemyCameIntoView(int32_t Column, int32_t Row) {

@@ -19,8 +19,11 @@ bool DirectoryExists(const std::string& path); // found case-insensitively
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 // Creates or overwrites the file with the bytes. The bytes go to a temporary file in the
-// same folder that then replaces the old one, so a failed write never leaves half a file;
-// where the folder refuses new files the file itself is overwritten. Raises EInOutError.
+// same folder that then replaces the old one, so a failed write never leaves half a file
+// (nor the temporary one); where the folder refuses new files the file itself is
+// overwritten. A symbolic link is written through to the file it leads to; the file keeps
+// its permissions. A file without write permission is left as it is (ioAccessDenied).
+// Raises EInOutError.
 void WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes);
 
 // Creates the file empty, or truncates it to empty. Raises EInOutError.

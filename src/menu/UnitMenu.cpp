@@ -21,13 +21,11 @@
 #include "data/UnitRandom.h"
 #include "data/UnitUtils.h"
 #include "media/UnitSound.h"
-#include "menu/MenuFields.h"
 #include "platform/DXDraw.h"
 #include "platform/DXTimer.h"
 #include "sprites/UnitPhoto.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 TMenu Menu;
@@ -37,10 +35,6 @@ const std::array<const char*, GalleryStatCount> GalleryStatLabels = {
     "Shooting range"};
 
 namespace {
-
-using MenuFields::Saturate;
-using MenuFields::Trim;
-using MenuFields::ToNumber;
 
 // Regions on each screen's own line (index 1..21); screen 5 has 17 more on three lines.
 constexpr std::array<int, MenuScreenCount + 1> ScreenRegionCounts = {
@@ -71,7 +65,7 @@ public:
                 Ended = true;
                 return;
             }
-            line = Trim(line);
+            line = TrimLine(line);
             if (!line.empty() && line[0] != '!' && UpperText(line) == "[MENU]") return;
         }
     }
@@ -80,7 +74,7 @@ public:
         while (!Ended) {
             NextDataLine(line);
             if (DataFileEnd()) break;
-            line = Trim(line);
+            line = TrimLine(line);
             if (line.empty() || line[0] == '!') continue;
             if (UpperText(line) == "[END]") break;
             return line;
@@ -103,7 +97,7 @@ public:
         if (Remaining > 0) --Remaining;
         return NextField(false);
     }
-    int32_t Number() { return ToNumber(Text()); }
+    int32_t Number() { return FieldInt(Text()); }
     template <size_t N> void Numbers(std::array<int32_t, N>& Out) {
         for (int32_t& v : Out) v = Number();
     }
@@ -274,6 +268,8 @@ void TMenu::LoadMenu(const std::string& FileName) {
             Gallery.PipOffsetX = g.Number();
             Gallery.StatsSpacing = g.Number();
             Gallery.PipFrame = g.Number();
+            Gallery.DescWidth = g.Number();
+            Gallery.DescLines = g.Number();
             for (std::vector<GalleryUnitType>& units : GalleryUnits) ReadUnitList(in, units);
             break;
         }
@@ -473,7 +469,10 @@ int32_t TMenu::FindHotRegion() const {
     const int32_t count = RegionCount(screen);
     for (int32_t n = 1; n <= count; ++n) {
         const MenuRegion& r = Region(screen, n);
-        if (r.Frame > 0 && r.Holds(MouseX, MouseY) && RegionCounts(screen, n)) return n;
+        // A button needs a lit frame (above 0); the battle list's rows (screen 6, region 9)
+        // have none of their own, so frame 0 makes them hot as well.
+        const int32_t lowest = screen == 6 && n == 9 ? 0 : 1;
+        if (r.Frame >= lowest && r.Holds(MouseX, MouseY) && RegionCounts(screen, n)) return n;
     }
     return 0;
 }

@@ -55,6 +55,11 @@ struct GalleryLayoutType {
     std::array<GalleryGridType, 2> Grids{};
     int32_t AnimX = 0, AnimY = 0;
     int32_t DescX = 0, DescY = 0, DescSpacing = 0;
+    // The description's box: its width in pixels and the lines it holds, two numbers at
+    // the end of the gallery line. A description line wider than the box is wrapped, and
+    // lines past the box's last are not drawn; 0 (a file without them) leaves the lines
+    // as written and their number open.
+    int32_t DescWidth = 0, DescLines = 0;
     int32_t StatsX = 0, StatsY = 0, PipOffsetX = 0, StatsSpacing = 0;
     int32_t PipFrame = 0; // a frame of screen 20's own set
 };
@@ -113,6 +118,10 @@ public:
     // Advances the loading's progress display (screen 19) to Step, drawn and shown at once
     // while loading goes on; step 0 opens screen 19 and plays the battle's briefing.
     void SetLoadProgress(int32_t Step);
+
+    // A gallery unit's description as the detail view draws it: wrapped to the box and
+    // held to its lines (see GalleryLayoutType).
+    std::vector<std::string> GalleryDescriptionLines(const GalleryUnitType& Unit) const;
 
     // The hot region of the current screen (1-based), 0 for none.
     int32_t HotRegion() const { return Hot; }

@@ -17,24 +17,18 @@
 #include "data/UnitUtils.h"
 #include "media/UnitMovie.h"
 #include "media/UnitSound.h"
-#include "menu/MenuFields.h"
 #include "menu/UnitMenuHooks.h"
 #include "platform/DXDraw.h"
 #include "sprites/UnitPhoto.h"
 #include "sprites/UnitUtilsText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
 namespace {
-
-using MenuFields::Trim;
-using MenuFields::ToNumber;
-using MenuFields::Saturate;
 
 constexpr int32_t RowMarkFrame = 2;    // of the common set: the mark before the selected row
 constexpr int32_t RowMarkOffsetX = 14; // the mark stands this far left of the row's text
@@ -66,30 +60,6 @@ std::vector<std::string> UserBattleNames() {
     return names;
 }
 
-// The text cut until it fits the menu's display in the font.
-std::string FitWidth(std::string Text, int32_t Font, int32_t Width) {
-    while (!Text.empty() && TextWidth(Text, Font, int32_t(Text.size())) > Width)
-        Text.pop_back();
-    return Text;
-}
-
-// The text in lines no wider than Width, broken at spaces and slashes where it can be.
-std::vector<std::string> WrapText(const std::string& Text, int32_t Font, int32_t Width) {
-    std::vector<std::string> lines;
-    std::string rest = Text;
-    while (!rest.empty()) {
-        std::string line = FitWidth(rest, Font, Width);
-        if (line.empty()) line = rest.substr(0, 1); // a glyph wider than the line
-        if (line.size() < rest.size()) {
-            const size_t cut = line.find_last_of(" /");
-            if (cut != std::string::npos && cut > 0) line.resize(cut + 1);
-        }
-        rest.erase(0, line.size());
-        lines.push_back(Trim(line));
-    }
-    return lines;
-}
-
 } // namespace
 
 // ---- the battle list -------------------------------------------------------------------
@@ -101,11 +71,11 @@ void TMenu::BuildBattleList() {
     for (;;) {
         NextDataLine(raw);
         if (DataFileEnd()) break;
-        const std::string line = Trim(raw);
+        const std::string line = TrimLine(raw);
         if (line.empty() || line[0] == '!') continue;
         SetFieldLine(line);
         BattleListType entry;
-        entry.Number = ToNumber(NextField(false));
+        entry.Number = FieldInt(NextField(false));
         entry.Name = NextField(false);
         BattleList.push_back(std::move(entry));
     }
@@ -229,10 +199,7 @@ void TMenu::StartLoading() {
         if (reason.find(BattleFile) == std::string::npos &&
             reason.find(MapFile) == std::string::npos)
             reason = BattleFile + ": " + reason;
-        try {
-            WriteErrorLog("Loading error: the battle cannot be loaded: " + reason);
-        } catch (const EInOutError&) {
-        }
+        LogLoadingError("the battle cannot be loaded: " + reason);
         Sound.StopSlideSound();
         GameState = gsMenu;
         ShowScreen(6, false);
@@ -270,10 +237,7 @@ void TMenu::SetLoadProgress(int32_t Step) {
                                  0, false, true, 0);
         } catch (const EInOutError&) {
             // A briefing wave that cannot be read leaves the briefing silent.
-            try {
-                WriteErrorLog("Loading error: the briefing of " + BattleFile + " cannot be played");
-            } catch (const EInOutError&) {
-            }
+            LogLoadingError("the briefing of " + BattleFile + " cannot be played");
         }
     }
     FullRedraw = true;

@@ -4,7 +4,7 @@
 #include "menu/UnitMenu.h"
 
 #include "data/UnitGlobal.h"
-#include "menu/MenuFields.h"
+#include "data/UnitUtils.h"
 #include "platform/DXDraw.h"
 #include "sprites/UnitPhoto.h"
 #include "sprites/UnitUtilsText.h"
@@ -13,8 +13,6 @@
 #include <limits>
 
 namespace {
-
-using MenuFields::Saturate;
 
 // The region of a pair of options (on, off) that is chosen.
 int32_t Choice(bool First, int32_t FirstRegion) { return First ? FirstRegion : FirstRegion + 1; }
@@ -31,6 +29,11 @@ void TMenu::DrawLitFrame(int Screen, int32_t Number) {
 // screen is shown; the volume bars light up to the current level.
 void TMenu::DrawStateMarkers() {
     switch (MenuScreen) {
+    case 3:
+        // "Leave the battle" is not on the background: its button shows only while a
+        // battle runs (region 6 holds its unlit picture), lit when the mouse is over it.
+        if (BattleRunning && Hot != 3) DrawLitFrame(3, 6);
+        break;
     case 4:
         switch (Settings.Width) {
         case 1024: DrawLitFrame(4, 3); break;
@@ -109,11 +112,28 @@ void TMenu::DrawGalleryDetail() {
     const std::string price = std::to_string(unit.Price);
     DrawText(price, MenuFontB, Saturate(firstPipX), 0, int32_t(price.size()), priceY);
 
-    for (size_t line = 0; line < unit.Description.size(); ++line) {
+    const std::vector<std::string> lines = GalleryDescriptionLines(unit);
+    for (size_t line = 0; line < lines.size(); ++line) {
         const int64_t y = int64_t(Gallery.DescY) + int64_t(line) * Gallery.DescSpacing;
-        const std::string& text = unit.Description[line];
+        const std::string& text = lines[line];
         DrawText(text, MenuFontB, Gallery.DescX, 0, int32_t(text.size()), Saturate(y));
     }
+}
+
+std::vector<std::string> TMenu::GalleryDescriptionLines(const GalleryUnitType& Unit) const {
+    if (Gallery.DescWidth <= 0) return Unit.Description;
+    std::vector<std::string> lines;
+    for (const std::string& text : Unit.Description) {
+        if (text.empty()) {
+            lines.push_back(text); // an empty line stays a gap
+            continue;
+        }
+        for (std::string& line : WrapText(text, MenuFontB, Gallery.DescWidth))
+            lines.push_back(std::move(line));
+    }
+    if (Gallery.DescLines > 0 && lines.size() > size_t(Gallery.DescLines))
+        lines.resize(size_t(Gallery.DescLines));
+    return lines;
 }
 
 void TMenu::DrawMenu(bool Full) {

@@ -37,6 +37,7 @@ void TDirectDrawSurface::Free() {
 }
 
 bool TDirectDrawSurface::Lock(uint8_t*& pixels, int& pitch) {
+    if (FailingLock > 0 && --FailingLock == 0) return false;
     if (Memory.empty()) return false;
     pixels = Memory.data();
     pitch = RowPitch;

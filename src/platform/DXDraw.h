@@ -53,6 +53,9 @@ public:
 
     // Gives the pixels and the row pitch in bytes; false while the surface is unusable.
     bool Lock(uint8_t*& pixels, int& pitch);
+    // For tests: the lock of this number from now on (1 the next) fails once, as the lock
+    // of a surface lost in the middle of a presentation does; 0, none.
+    int FailingLock = 0;
     void Unlock() { Locked = false; }
     TSurfaceCanvas Canvas() { return TSurfaceCanvas(*this); }
 

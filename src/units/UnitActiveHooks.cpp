@@ -25,16 +25,7 @@ bool BattleEndCheck() {
     return false;
 }
 
-// ---- The battle control ----
-
-void ControlDeselectAll() {
-    // Control.DeselectAll()
-}
-
-void ControlSetSelected(int32_t Unit) {
-    // Control.SetSelected(Unit)
-    (void)Unit;
-}
+// ---- The battle control (the connected calls in control/UnitControlForUnits.cpp) ----
 
 void ControlMoveFinished(int32_t Unit) {
     // Control.MoveFinished(Unit)
@@ -55,21 +46,6 @@ void ControlEndTurn() {
     // Control.EndTurn()
 }
 
-int32_t ControlSimultaneousActor() {
-    // return SimultaneousActor;
-    return -1;
-}
-
-int32_t ControlLowerPendingCombat() {
-    // return --PendingCombat;
-    return 0;
-}
-
-int32_t ControlWinReward() {
-    // return WinReward;
-    return 0;
-}
-
 // ---- Visual effects ----
 
 void FxStartEffect(int32_t Kind, int32_t Direction, int32_t FromX, int32_t FromY, int32_t ToX, int32_t ToY,
@@ -79,14 +55,6 @@ void FxStartEffect(int32_t Kind, int32_t Direction, int32_t FromX, int32_t FromY
     if (Kind < 1) return;
     Active.StartHitAnimationAt(TargetColumn, TargetRow);
     Active.StartDeathAnimationAt(TargetColumn, TargetRow);
-}
-
-// ---- The battle panel ----
-
-void PanelShowEquipment(int32_t Unit, int32_t Frame, const std::array<bool, 4>& Shown,
-                        const std::array<bool, 4>& Enabled, const RegionInfoType& Regions) {
-    // Panel.ShowEquipment(Unit, Frame, Shown, Enabled, Regions)
-    (void)Unit, (void)Frame, (void)Shown, (void)Enabled, (void)Regions;
 }
 
 // ---- The ground ----

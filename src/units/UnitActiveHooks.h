@@ -1,11 +1,13 @@
 // The calls TActive makes into other units that it cannot call directly: the floors above
-// it (the battle control, the panel) and the parts that are not built yet (combat, the
-// battle end, the visual effects, three services of the ground). A door: each function
-// is the one place its call goes through; until its owner exists it does nothing or the
-// obvious default written beside it (UnitActiveHooks.cpp). Connecting a part: an owner on
-// a floor above defines the body in its own folder; for an owner on this floor or below
-// (combat, the battle end, the effects, the ground) the call is made directly and the
-// function here goes, as for the map and its searches.
+// it (the battle control's selection, turn state and completion callbacks, the panel) and
+// the parts that are not built yet (combat, the battle end, the control's turn steps, the
+// visual effects, three services of the ground). A door: each function is the one place
+// its call goes through; until its owner exists it does nothing or the obvious default
+// written beside it (UnitActiveHooks.cpp). Connecting a part: an owner on a floor above
+// defines the body in its own folder (control/UnitControlForUnits.cpp,
+// panel/UnitPanelForUnits.cpp); for an owner on this floor or below (combat, the battle
+// end, the effects, the ground) the call is made directly and the function here goes, as
+// for the map and its searches.
 #pragma once
 
 #include "units/UnitActive.h"
@@ -31,9 +33,9 @@ void ControlMoveFinished(int32_t Unit); // Control.MoveFinished
 void ControlChargeFinished(int32_t Unit);
 void ControlAttackFinished(int32_t Unit);
 void ControlEndTurn();                  // the end-of-turn sequence, Control.EndTurn
-int32_t ControlSimultaneousActor();     // SimultaneousActor; default -1
-int32_t ControlLowerPendingCombat();    // PendingCombat - 1, giving the new value; default 0
-int32_t ControlWinReward();             // the battle's WinReward; default 0
+int32_t ControlSimultaneousActor();     // SimultaneousActor
+int32_t ControlLowerPendingCombat();    // PendingCombat - 1, giving the new value
+int32_t ControlWinReward();             // the battle's WinReward
 
 // ---- Visual effects (TFX) ----
 // FX.StartEffect. Default: with no effect to fly, the units on the target hex may show
@@ -42,6 +44,7 @@ void FxStartEffect(int32_t Kind, int32_t Direction, int32_t FromX, int32_t FromY
                    int32_t TargetColumn, int32_t TargetRow);
 
 // ---- The battle panel (TPanel) ----
+// Panel.ShowEquipment: the equipment box opens with the unit's offers.
 void PanelShowEquipment(int32_t Unit, int32_t Frame, const std::array<bool, 4>& Shown,
                         const std::array<bool, 4>& Enabled, const RegionInfoType& Regions);
 

@@ -159,19 +159,7 @@ void TActive::StartUnitTurn(int32_t Unit) {
     u.Action = uaFresh;
     u.State = usReady; // set directly: the frame is kept
     u.AttacksMade = 0;
-    if (u.Walking) {
-        u.Column = u.DestColumn;
-        u.Row = u.DestRow;
-        u.Walking = false;
-    }
-    SetCentre(u);
-    if (u.IsLeader) {
-        const int32_t carrier = Map.GetHexUnit(u.Column, u.Row);
-        if (ValidUnit(carrier)) {
-            u.Carrier = carrier;
-            Units[size_t(carrier)].Leader = Unit;
-        }
-    }
+    LandUnit(Unit);
 }
 
 // ---- Killing and dismissing ----
@@ -224,9 +212,14 @@ void TActive::DismissUnit(int32_t Unit) {
 
 void TActive::UpdateVisibility() {
     Map.ResetSight(0);
-    for (const ActiveDataType& u : Units)
-        if (u.Alive && SideKind(u.Side) == 1)
+    for (const ActiveDataType& u : Units) {
+        // A unit the map file put off the grid sees nothing: the hex under its pixel
+        // position would be the border hex it clamps to.
+        int32_t c, r;
+        MapHexOf(u, c, r);
+        if (u.Alive && SideKind(u.Side) == 1 && Map.IsInside(c, r))
             Map.SpreadSight(Map.PixelToColumn(u.X, u.Y), Map.PixelToRow(u.Y), 1, float(u.Sight));
+    }
 }
 
 // ---- Can a unit still act ----
@@ -316,10 +309,12 @@ int32_t TActive::FindNextShooterUnit(int32_t After) {
 
 namespace {
 
+// A unit on no hex of the grid (a map file record off it) is never part of a group.
 bool Selectable(const TActive& a, int32_t Unit) {
     const ActiveDataType& u = a.Units[size_t(Unit)];
     return u.Side == CurrentSide && u.Strength > 0 && !u.IsTarget && a.GetUnitEngine(Unit) == 0 &&
-           (u.Action == uaFresh || u.Action == uaMoveOnly || u.Action == uaCharging);
+           (u.Action == uaFresh || u.Action == uaMoveOnly || u.Action == uaCharging) &&
+           Map.IsInside(u.Column, u.Row);
 }
 
 void ApplyMode(ActiveDataType& u, uint8_t Mode) {

@@ -2,7 +2,7 @@
 // TActive::LoadBattleUnits onto a grid of 12 x 10 hexes with a catalogue of two unit types
 // and one leader type. Nothing may crash or read outside the input; a file that is
 // refused changes nothing, and every unit a hex holds names that hex. (A record whose hex
-// lies off the grid is kept in the list off the map, as the loader has it.)
+// lies off the grid is kept in the list off the map, not drawn, as the loader has it.)
 #include "FuzzGameFolder.h"
 
 #include "battlefield/MapFile.h"
@@ -91,5 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     Fail("a unit stands on a hex it does not name");
             }
         }
+    for (const ActiveDataType& u : Active.Units)
+        if (!Map.IsInside(u.Column, u.Row) && u.Visible) Fail("a unit on no hex is drawn");
     return 0;
 }

@@ -5,6 +5,7 @@
 // so. Screenshots go to /tmp/vostrane-battle-*.png.
 #include "GameHarness.h"
 
+#include "app/UnitWorld.h"
 #include "battlefield/MapFile.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
@@ -147,5 +148,62 @@ TEST(BattleLoading, ABattleWithAFileMissingOrBrokenReturnsToTheListAndSaysSo) {
         ASSERT_TRUE(game.SettleMenu());
         EXPECT_EQ(Menu.MenuScreen, 1);
         EXPECT_TRUE(Menu.LoadError.empty());
+    }
+}
+
+// The deployment view, and with it the outline of the zone, comes only when the local
+// side has a reserve of its own to deploy and free hexes of its zone to put it on;
+// otherwise the battle opens in its main view with no marking at all.
+TEST(BattleLoading, TheZoneIsOutlinedOnlyWhenTheSideHasAReserveToDeploy) {
+    TGameHarness game(SettingsOfSize(800, 600));
+    ChooseFirstBattle(game);
+    ASSERT_EQ(Menu.MenuScreen, 19);
+    game.ClickMenuRegion(1);
+    for (int i = 0; i < 200 && !BattleRunning; ++i)
+        game.Tick();
+    ASSERT_TRUE(BattleRunning);
+    ASSERT_EQ(LocalSide, 1);
+    auto marked = [] {
+        int n = 0;
+        for (const MapHexType& h : Map.Hexes) n += h.Mark != 0;
+        return n;
+    };
+    // As shipped: the Kingdom's reserve, deployed in its zone round its army.
+    EXPECT_EQ(GameState, gsDeploy);
+    int freeZone = 0;
+    for (const MapHexType& h : Map.Hexes) {
+        const bool free = h.Zone == 1 && h.Unit < 0 && h.Leader < 0;
+        freeZone += free;
+        EXPECT_EQ(h.Mark, free ? 1 : 0);
+    }
+    EXPECT_GT(freeZone, 0);
+
+    const std::vector<ActiveDataType> shipped = Active.Reserve;
+    std::vector<ActiveDataType> theirs = shipped;
+    for (ActiveDataType& u : theirs) u.Side = 2;
+    struct TCase {
+        const char* What;
+        std::vector<ActiveDataType> Reserve;
+        bool Zone;
+        uint8_t State;
+    };
+    const TCase cases[] = {
+        {"the shipped reserve", shipped, true, gsDeploy},
+        {"no reserve", {}, true, gsBattle},
+        {"only the other side's reserve", theirs, true, gsBattle},
+        {"no zone", shipped, false, gsBattle},
+    };
+    const std::vector<MapHexType> hexes = Map.Hexes;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Map.Hexes = hexes;
+        if (!c.Zone)
+            for (MapHexType& h : Map.Hexes) h.Zone = h.Zone == 1 ? 0 : h.Zone;
+        Active.Reserve = c.Reserve;
+        World.BeginBattle();
+        EXPECT_EQ(GameState, c.State);
+        EXPECT_EQ(marked() > 0, c.State == gsDeploy);
+        game.Tick(3); // the map's tick marks the zone again only while deploying
+        EXPECT_EQ(marked() > 0, c.State == gsDeploy);
     }
 }

@@ -138,6 +138,37 @@ TEST(MainLoop, EscWhileTypingAChatLineStaysInTheBattle) {
     EXPECT_EQ(KeyCode, VK_ESCAPE);
 }
 
+TEST(MainLoop, AChatLineTypedWithShiftHeldIsUpperCaseUntilShiftIsReleased) {
+    TGameHarness game;
+    ASSERT_TRUE(game.Start());
+    GameState = gsBattle;
+    ChatActive = true;
+    // Each letter is pressed and released while Shift stays held; the chat reads the key
+    // before the next one comes (as its tick does).
+    std::string typed;
+    const auto type = [&](char letter, TShiftState shift) {
+        game.KeyDown(uint16_t(letter), shift);
+        typed += char(KeyCode);
+        KeyCode = 0;
+        game.KeyUp(uint16_t(letter), shift);
+    };
+    game.KeyDown(VK_SHIFT, ssShift);
+    KeyCode = 0;
+    for (char c : std::string("VOST")) type(c, ssShift);
+    EXPECT_EQ(typed, "VOST");
+    EXPECT_TRUE(ShiftDown);
+    game.KeyUp(VK_SHIFT, 0);
+    EXPECT_FALSE(ShiftDown);
+    typed.clear();
+    for (char c : std::string("RANE")) type(c, 0);
+    EXPECT_EQ(typed, "rane");
+    // Outside a chat line letters stay as their keys.
+    ChatActive = false;
+    typed.clear();
+    type('Q', 0);
+    EXPECT_EQ(typed, "Q");
+}
+
 TEST(MainLoop, AHeldKeyRepeatsOnlyAfterItsPressWasConsumed) {
     TGameHarness game;
     ASSERT_TRUE(game.Start());

@@ -228,3 +228,18 @@ TEST(ShutDown, ACloseRequestEndsTheLoopAndWritesTheSettings) {
     EXPECT_FALSE(game.Backend.DisplayOpen);
     EXPECT_EQ(game.ReadFile("Vostrane.set")[29], 1);
 }
+
+TEST(ShutDown, AReadOnlySettingsFileIsLeftAsItIsWithALineInTheLog) {
+    SettingsType s = SettingsPreset(TSettingsPreset::Optimal);
+    s.MusicOn = 0; // written back as 1, were the file written
+    TGameHarness game(SettingsBytes(s));
+    const std::vector<uint8_t> before = game.ReadFile("Vostrane.set");
+    ASSERT_EQ(::chmod(game.FilePath("Vostrane.set").c_str(), 0444), 0);
+    ASSERT_TRUE(game.Start());
+    game.Stop();
+    EXPECT_EQ(game.ReadFile("Vostrane.set"), before);
+    const std::vector<uint8_t> log = game.ReadFile("Vostrane.err");
+    EXPECT_NE(std::string(log.begin(), log.end()).find("Settings error: \"Vostrane.set\" was not written: File access denied"),
+              std::string::npos)
+        << std::string(log.begin(), log.end());
+}

@@ -177,8 +177,8 @@ std::vector<std::string> CheckFloors(const fs::path& Root, const TFloorPlan& Pla
                 relative.generic_string() + ":" + std::to_string(n + 1) + ": ";
             if (toFloor > fromFloor)
                 breaches.push_back(where + "\"" + spec + "\" climbs from " + from + " up to " + to +
-                                   "; a call up goes through a door, a header on " + from +
-                                   "'s floor or below that " + to + " defines");
+                                   "; a call up goes through a door, a header on the floor of " +
+                                   from + " or below that " + to + " defines");
             else
                 breaches.push_back(where + "\"" + spec + "\" reaches across from " + from + " to " +
                                    to + ", a folder of the same floor");

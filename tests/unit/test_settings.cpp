@@ -1,11 +1,19 @@
 // The 44-byte settings file: every field at its byte offset (little-endian), the
-// reserved fields kept, the configuration tool's three presets and the volume rule of
-// start-up.
+// reserved fields kept, the configuration tool's three presets, the volume rule of
+// start-up, and how the file is written back: through a symbolic link, keeping its
+// permissions, never over a read-only file, and without a temporary file left behind.
 #include "data/UnitSettings.h"
+
+#include "TempFolder.h"
+#include "data/UnitErrors.h"
+#include "data/UnitFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -164,6 +172,118 @@ TEST(SettingsFile, NormaliseVolume) {
             EXPECT_EQ(on, c.On);
         }
     }
+}
+
+// ---- Writing the file back ----
+
+class SettingsWrite : public ::testing::Test {
+protected:
+    // The bytes of a settings record whose first field is the marker.
+    static std::vector<uint8_t> Bytes(int32_t marker) {
+        SettingsType s;
+        s.BitCount = marker;
+        const auto a = EncodeSettings(s);
+        return {a.begin(), a.end()};
+    }
+    static mode_t Mode(const std::string& path) {
+        struct stat st;
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    }
+    TTempFolder Folder;
+};
+
+TEST_F(SettingsWrite, ALinkIsWrittenThroughToItsTarget) {
+    // Links relative to their own folder, an absolute one, and a chain of two.
+    std::filesystem::create_directories(Folder.Path("game"));
+    const std::string real = Folder.Write("keep/Vostrane.set", Bytes(16));
+    struct TCase {
+        const char* What;
+        std::vector<std::pair<std::string, std::string>> Links; // link, what it names
+    };
+    const TCase cases[] = {
+        {"relative", {{"game/Vostrane.set", "../keep/Vostrane.set"}}},
+        {"absolute", {{"game/Vostrane.set", real}}},
+        {"chain", {{"game/Vostrane.set", "Other.set"}, {"game/Other.set", "../keep/Vostrane.set"}}},
+    };
+    int32_t marker = 100;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (const auto& [link, to] : c.Links) {
+            std::filesystem::remove(Folder.Path(link));
+            std::filesystem::create_symlink(to, Folder.Path(link));
+        }
+        WriteFileBytes(Folder.Path("game/Vostrane.set"), Bytes(++marker));
+        EXPECT_EQ(TTempFolder::Read(real), Bytes(marker));
+        EXPECT_TRUE(std::filesystem::is_symlink(Folder.Path("game/Vostrane.set")));
+        EXPECT_EQ(Folder.Entries("keep"), std::vector<std::string>{"Vostrane.set"});
+        for (const std::string& name : Folder.Entries("game"))
+            EXPECT_TRUE(std::filesystem::is_symlink(Folder.Path("game/" + name))) << name;
+    }
+    // A link whose file is missing makes that file.
+    std::filesystem::remove(real);
+    WriteFileBytes(Folder.Path("game/Vostrane.set"), Bytes(7));
+    EXPECT_EQ(TTempFolder::Read(real), Bytes(7));
+}
+
+TEST_F(SettingsWrite, TheFileKeepsItsPermissions) {
+    const std::string path = Folder.Write("Vostrane.set", Bytes(16));
+    for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604), mode_t(0666), mode_t(0700)}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        WriteFileBytes(path, Bytes(24));
+        EXPECT_EQ(Mode(path), mode);
+        EXPECT_EQ(TTempFolder::Read(path), Bytes(24));
+    }
+    // A new file has the permissions of a plain create.
+    const mode_t mask = ::umask(022);
+    WriteFileBytes(Folder.Path("New.set"), Bytes(24));
+    ::umask(mask);
+    EXPECT_EQ(Mode(Folder.Path("New.set")), mode_t(0644));
+}
+
+TEST_F(SettingsWrite, AReadOnlyFileIsLeftAsItIs) {
+    const std::string path = Folder.Write("Vostrane.set", Bytes(16));
+    std::filesystem::create_symlink("Vostrane.set", Folder.Path("Link.set"));
+    // The owner's, the group's and everyone's write bits all clear: read-only even for a
+    // user the system would let write it.
+    for (mode_t mode : {mode_t(0444), mode_t(0400), mode_t(0555)}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        for (const char* name : {"Vostrane.set", "Link.set"}) {
+            try {
+                WriteFileBytes(Folder.Path(name), Bytes(24));
+                ADD_FAILURE() << name << " was written";
+            } catch (const EInOutError& e) {
+                EXPECT_EQ(e.ErrorCode, ioAccessDenied) << e.what();
+            }
+            EXPECT_EQ(TTempFolder::Read(path), Bytes(16));
+            EXPECT_EQ(Mode(path), mode);
+            EXPECT_EQ(Folder.Entries(), (std::vector<std::string>{"Link.set", "Vostrane.set"}));
+        }
+    }
+}
+
+TEST_F(SettingsWrite, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
+    const std::string path = Folder.Write("Vostrane.set", Bytes(16));
+    // Files may not grow past 20 bytes: the 44 bytes cannot all be written.
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    try {
+        WriteFileBytes(path, Bytes(24));
+    } catch (const EInOutError&) {
+        failed = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(TTempFolder::Read(path), Bytes(16));
+    EXPECT_EQ(Folder.Entries(), std::vector<std::string>{"Vostrane.set"});
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "MapText.h"
 
 #include "data/UnitCodePage.h"
+#include "data/UnitUtils.h"
 
 #include <algorithm>
 #include <charconv>
@@ -331,11 +332,7 @@ public:
     }
 
     bool Int(const TLine& l, const std::string& what, const std::string& text, int32_t& v) {
-        const char* p = text.data();
-        const char* end = p + text.size();
-        if (p != end && *p == '+') ++p;
-        auto [at, ec] = std::from_chars(p, end, v);
-        if (p == end || ec != std::errc() || at != end) {
+        if (!TryFieldInt(text, v)) {
             Error(l.Number, what + ": \"" + text + "\" is not a 32-bit integer");
             return false;
         }
@@ -629,7 +626,8 @@ std::string MapToText(const MapFileData& d, std::vector<std::string>* warnings) 
         s += "view side=" + std::to_string(v.Value) + " hex=" + HexText(v.Column, v.Row) + "\n";
 
     if (!d.Layout.Exact && warnings)
-        warnings->push_back("sections of the file share bytes; compiled again they lie apart");
+        warnings->push_back("sections of the file share bytes or hold a count below 0 (no records); "
+                            "compiled again they lie apart and count what they hold");
     if (!d.Layout.IsPlain()) {
         s += "\n# where the sections lie in the file\nlayout";
         for (int sec : d.Layout.Order) s += std::string(" ") + MapSectionName(TMapSection(sec));

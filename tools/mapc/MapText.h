@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-// The text of a map. Warnings (a file whose sections share bytes, which the text cannot
-// give back as it was) are appended to warnings.
+// The text of a map. Warnings (a file whose sections share bytes or hold a count below 0,
+// which the text cannot give back as it was) are appended to warnings.
 std::string MapToText(const MapFileData& data, std::vector<std::string>* warnings = nullptr);
 
 // Reads the text form. On failure returns false with one message per fault, each

@@ -782,7 +782,9 @@ TOptionParts OptionParts(TRect r) {
     o.SealR = sealR;
     o.SealX = p.X + 6 + sealR;
     o.SealY = p.Y + p.H / 2.0;
-    o.Left = o.SealX + sealR + 3;
+    // Room between the seal's gilded ring and the label, so that the widest label of a
+    // row (its dark outline included) stands clear of the mark.
+    o.Left = o.SealX + sealR + 8;
     o.Right = p.X + p.W - 6;
     return o;
 }

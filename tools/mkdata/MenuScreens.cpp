@@ -78,6 +78,19 @@ public:
         Def.Regions.push_back(def);
         Items.push_back({r, std::move(draw), def.Frame, -1});
     }
+    // A button the game shows only at times: its picture stays off the background (its
+    // lit frame is as any region's); UnlitRegion gives the game its unlit picture.
+    void OccasionalRegion(TRect r, TDraw draw) {
+        Region(r, std::move(draw));
+        Items.back().OnBackground = false;
+    }
+    // A region whose frame is a picture drawn unlit over the page, not on the background:
+    // what the game draws where an occasional button shows. It never lights up.
+    void UnlitRegion(TRect r, TDraw draw) {
+        Region(r, std::move(draw));
+        Items.back().OnBackground = false;
+        Items.back().Lit = false;
+    }
     // A region the screen does not use (Frame -1).
     void Unused() { Def.Regions.push_back({-1, 0, 0}); }
     // An extended region whose frame is a whole background of the screen (view 0 is the
@@ -138,7 +151,7 @@ public:
                 continue;
             }
             scratch.CopyFrom(Base);
-            DrawClipped(scratch.Cr(), item, true);
+            DrawClipped(scratch.Cr(), item, item.Lit);
             Def.Frames[size_t(item.Frame)] = OpaqueFrame(scratch, item.Rect);
         }
         for (auto& [index, frame] : Own) Def.Frames[size_t(index)] = std::move(frame);
@@ -153,6 +166,8 @@ private:
         TDraw Draw;
         int Frame;
         int View; // -1 a picture of its own rectangle; 0, 1 a whole background
+        bool OnBackground = true; // drawn unlit into the background
+        bool Lit = true;          // its frame shows the picture lit
     };
 
     int NextFrame() { return Frames++; }
@@ -172,7 +187,7 @@ private:
     void Unlit(TCanvas& canvas) const {
         for (const TItem& item : Statics) DrawClipped(canvas.Cr(), item, false);
         for (const TItem& item : Items)
-            if (item.Draw) DrawClipped(canvas.Cr(), item, false);
+            if (item.Draw && item.OnBackground) DrawClipped(canvas.Cr(), item, false);
     }
 
     TCanvas Base;
@@ -295,12 +310,16 @@ TMenuScreenDef TwoPlayers() {
 TMenuScreenDef GameMenu() {
     TScreen s(3, "Menu03Game", "game menu (from the main menu, or Esc in a battle)");
     Title(s.Cr(), "Game menu", 50, 34, true, ScreenW);
+    // Leaving is possible only in a battle: the game draws the button (region 6, its
+    // unlit picture) only then, and region 3 lights and acts only then.
+    const TRect leave{190, 230, 260, 50};
     s.Region({190, 118, 260, 50}, Button("Sound options"));
     s.Region({190, 174, 260, 50}, Button("Graphics options"));
-    s.Region({190, 230, 260, 50}, Button("Leave the battle"));
+    s.OccasionalRegion(leave, Button("Leave the battle"));
     s.Region({62, 140, 100, 160}, Picture(Hourglass));
     s.Region({476, 140, 104, 160}, Picture(CrossedSwords));
-    for (int i = 6; i <= 10; ++i) s.Unused();
+    s.UnlitRegion(leave, Button("Leave the battle"));
+    for (int i = 7; i <= 10; ++i) s.Unused();
     s.Region({190, 400, 260, 50}, Button("Back"));
     InkLine(s.Cr(), "During a battle, Esc brings you here.", 340, 14);
     // The list box of this screen is read and kept by the game but never shown.
@@ -337,7 +356,9 @@ TMenuScreenDef GraphicsOptions() {
     s.Region(at(4, 0), Option("On"));
     s.Region(at(4, 1), Option("Off"));
     s.Region(FootRight, Button("Back", 18));
-    InkLine(s.Cr(), "A new resolution is used from the next battle on.", 378, 13);
+    // A size chosen here applies to the battle at once (a running one comes back in it).
+    InkLine(s.Cr(), "The battle is shown in the chosen resolution at once;", 370, 13);
+    InkLine(s.Cr(), "the menus stay at 640 x 480.", 388, 13);
     return s.Finish();
 }
 
@@ -645,8 +666,13 @@ TMenuScreenDef Gallery() {
     std::vector<std::string> line{MenuGallerySet};
     for (int side = 0; side < 2; ++side)
         for (const std::string& n : Numbers({grid[side].X + 30, grid[side].Y + 30, 7, 50, 50})) line.push_back(n);
-    for (const std::string& n : Numbers({stage.X + stage.W / 2, stage.Y + stage.H - 20, description.X + 10,
-                                         description.Y + 10, 16, stats.X + 196, stats.Y + 9, 8, 15, pip}))
+    // The description's text: 10 pixels inside its panel, 16 pixels a line; the box's
+    // width and lines close the line (the game wraps a longer line to them).
+    const int descSpacing = 16, descInset = 10;
+    const int descLines = (description.H - 2 * descInset - 6) / descSpacing;
+    for (const std::string& n : Numbers({stage.X + stage.W / 2, stage.Y + stage.H - 20, description.X + descInset,
+                                         description.Y + descInset, descSpacing, stats.X + 196, stats.Y + 9, 8, 15,
+                                         pip, description.W - 2 * descInset, descLines}))
         line.push_back(n);
     s.Line(line);
     return s.Finish();

@@ -9,6 +9,7 @@
 #include "battlefield/MapFile.h"
 #include "data/UnitCrypt.h"
 #include "platform/WaveFile.h"
+#include "sprites/SequenceFile.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -196,6 +198,94 @@ TEST(Briefings, EveryBattleHasASpokenBriefingOfSensibleLengthAndLevel) {
     }
 }
 
+// ---- The battlefield a player meets ----
+
+// The ground set a battle text names in its [GROUND] section.
+std::string GroundSetOf(const TPlayable& b) {
+    bool inGround = false;
+    for (std::string line : DatLines(b.Folder + b.File + ".dat")) {
+        while (!line.empty() && line.front() == ' ')
+            line.erase(line.begin());
+        if (line == "[GROUND]") inGround = true;
+        if (!inGround || line.empty() || line[0] == '!' || line[0] == '[') continue;
+        std::string set = line.substr(0, line.find(','));
+        while (!set.empty() && set.back() == ' ')
+            set.pop_back();
+        return set;
+    }
+    return {};
+}
+
+// Every ground the game ships covers the largest battle screen, 1024 x 768, in the whole
+// tiles the game measures it by: no battle shows a band beside its ground.
+TEST(Battlefields, EveryShippedGroundCoversTheLargestScreen) {
+    for (const TPlayable& b : Playable()) {
+        SCOPED_TRACE(b.File);
+        const std::string set = GroundSetOf(b);
+        ASSERT_FALSE(set.empty());
+        std::vector<TSequenceFrame> frames;
+        std::string error;
+        ASSERT_TRUE(DecodeSequenceFile(TTempFolder::Read(Game("Data/SEQ/" + set + ".seq")), frames, error))
+            << set << ": " << error;
+        ASSERT_FALSE(frames.empty());
+        EXPECT_GE(frames[0].Width / 64 * 64, 1024) << set << " is " << frames[0].Width << " wide";
+        EXPECT_GE(frames[0].Height / 48 * 48, 768) << set << " is " << frames[0].Height << " high";
+        // The grid lies on the ground: its last hexes end inside the picture.
+        MapFileData map = ReadMapFile(TTempFolder::Read(Game((b.Folder == "User/" ? "User/" : "Data/MAP/") + b.File + ".map")));
+        EXPECT_LE(map.OriginX + map.Columns * 48 + 24, frames[0].Width);
+        EXPECT_LE(map.OriginY + map.Rows * 36 + 12, frames[0].Height);
+    }
+}
+
+// The sides of the map file's records: unit types 1..12 are the Kingdom's (side 1),
+// 13..24 the Order's; leader type 1 is the Kingdom's marshal, 2 the Order's master
+// (content/dat/Active.txt).
+int UnitSide(const MapUnitRecord& u) { return u.TypeNumber <= 12 ? 1 : 2; }
+int LeaderSide(const MapUnitRecord& u) { return u.TypeNumber == 1 ? 1 : 2; }
+
+// The deployment zones agree with the armies: each side's army stands inside its own
+// zone, so the zone the deployment view outlines is where the army is; and the reserve,
+// which only the player (side 1) deploys, holds no unit of the other side and finds free
+// hexes of its zone.
+TEST(Battlefields, EachArmyStandsInsideItsSidesZone) {
+    for (const TPlayable& b : Playable()) {
+        SCOPED_TRACE(b.File);
+        MapFileData map = ReadMapFile(TTempFolder::Read(Game((b.Folder == "User/" ? "User/" : "Data/MAP/") + b.File + ".map")));
+        std::map<std::pair<int, int>, int> zone;
+        for (const MapHexValue& z : map.Zones)
+            zone[{z.Column, z.Row}] = z.Value;
+        std::set<std::pair<int, int>> occupied;
+        auto expectInZone = [&](const MapUnitRecord& u, int side, const char* what) {
+            if (u.Strength <= 0) return; // a corpse lies where it fell
+            occupied.insert({u.Column, u.Row});
+            const auto it = zone.find({u.Column, u.Row});
+            EXPECT_TRUE(it != zone.end() && it->second == side)
+                << what << " " << u.Name.Text() << " of side " << side << " stands at " << u.Column << ","
+                << u.Row << ", outside its zone";
+        };
+        size_t armies[3] = {0, 0, 0};
+        for (const MapUnitRecord& u : map.Units) {
+            expectInZone(u, UnitSide(u), "unit");
+            ++armies[UnitSide(u)];
+        }
+        for (const MapUnitRecord& u : map.Leaders)
+            expectInZone(u, LeaderSide(u), "leader");
+        EXPECT_GE(armies[1], 3u);
+        EXPECT_GE(armies[2], 3u);
+        size_t reserve = 0;
+        for (const MapUnitRecord& u : map.ReserveUnits) {
+            EXPECT_EQ(UnitSide(u), 1) << u.Name.Text() << ": a reserve nobody deploys";
+            ++reserve;
+        }
+        for (const MapUnitRecord& u : map.ReserveLeaders)
+            EXPECT_EQ(LeaderSide(u), 1) << u.Name.Text() << ": a reserve nobody deploys";
+        size_t free = 0;
+        for (const auto& [hex, side] : zone)
+            free += side == 1 && !occupied.count(hex);
+        EXPECT_GE(free, reserve) << "room in the zone for every reserve unit";
+    }
+}
+
 // ---- The checks of a battle text ----
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -259,6 +349,12 @@ TEST(BattleControl, RejectsWhatTheGameWouldMisread) {
          "is not an integer"},
         {"a typing error in a factor", replaceLine(4, "1, 1, 1, 1, 1,1, 1, 1, 1, 0.9o"),
          "is not a number"},
+        {"two signs before an integer",
+         replaceLine(1, "+-1500, 1000, 16, 2000, 24, 1500, 10, 200, 50, 800, 1, 0, 0"),
+         "is not an integer"},
+        {"an infinite factor", replaceLine(3, "inf, 0.15"), "is not a number"},
+        {"a factor beyond a single", replaceLine(3, "0.1, 1e39"), "is not a number"},
+        {"a hexadecimal real", replaceLine(3, "0x1p-3, 0.15"), "is not a number"},
         {"a cut-scene without a name", replaceLine(2, "Ford, , FordLoss"),
          "cut-scene 2 has no name"},
     };

@@ -174,7 +174,7 @@ TMenuData ReadMenu(const std::vector<std::string>& lines) {
             break;
         }
         case 20:
-            namedNumbers(20);
+            namedNumbers(22);
             for (int side = 0; side < 2; ++side) {
                 const TLine& cl = c.Next("the units of side " + std::to_string(side));
                 std::vector<int> count = Numbers(cl, Split(cl.Text), 0, 1);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -66,6 +67,10 @@ TSets* Menus::Sets = nullptr;
 bool LightsItsRectangle(int screen, size_t region, const TRegion& r) {
     return r.Frame > 0 && !(screen == 6 && region < 2);
 }
+
+// Region 6 of the game menu is no button: it holds the picture of "Leave the battle" (its
+// region 3), which the game draws only in a battle, over the same rectangle.
+bool IsLeaveButtonPicture(int screen, size_t region) { return screen == 3 && region == 5; }
 
 TEST_F(Menus, MenuDatUnscramblesToItsSource) {
     std::vector<std::string> source =
@@ -219,7 +224,7 @@ TEST_F(Menus, TheButtonsOfAScreenDoNotOverlap) {
         auto origin = Origin(Frames(n)[0]);
         std::vector<std::array<int, 4>> rects;
         for (size_t i = 0; i < s.Regions.size(); ++i)
-            if (LightsItsRectangle(n, i, s.Regions[i]))
+            if (LightsItsRectangle(n, i, s.Regions[i]) && !IsLeaveButtonPicture(n, i))
                 rects.push_back(
                     LitRectangle(s.Regions[i], Frames(n).at(size_t(s.Regions[i].Frame)), origin));
         for (size_t a = 0; a < rects.size(); ++a)
@@ -303,9 +308,11 @@ TEST_F(Menus, TextsTheGameWritesFallOnDarkPanels) {
             EXPECT_GE(grid[4], 48);
         }
         dark.ExpectDark(g[10] - 40, g[11] - 100, g[10] + 40, g[11], "the unit's animation");
-        for (int line = 0; line < 8; ++line)
-            dark.ExpectDark(g[12], g[13] + line * g[14], g[12] + width(fontB, 20),
-                            g[13] + line * g[14] + rowH,
+        // The description's box: its width and lines close the gallery line.
+        ASSERT_GE(g[20], width(fontB, 20)) << "a box for lines of about 20 characters";
+        ASSERT_GE(g[21], 8);
+        for (int line = 0; line < g[21]; ++line)
+            dark.ExpectDark(g[12], g[13] + line * g[14], g[12] + g[20], g[13] + line * g[14] + rowH,
                             "description line " + std::to_string(line));
         const TSequenceFrame& pip = frames.at(size_t(g[19]));
         const char* labels[] = {
@@ -376,6 +383,139 @@ TEST_F(Menus, TextsTheGameWritesFallOnDarkPanels) {
         joined.ExpectDark(d[5], d[6], d[5] + marks[size_t(d[1])].Width - 1,
                           d[6] + marks[size_t(d[1])].Height - 1, "ready mark of side 2");
     }
+}
+
+// The game menu outside a battle has no "Leave the battle": the button is not on the
+// background, and its picture (region 6) is where region 3 lights, for the game to draw
+// in a battle.
+TEST_F(Menus, TheLeaveButtonIsNotOnTheGameMenusBackground) {
+    const TScreen& s = Screen(3);
+    const std::vector<TSequenceFrame>& frames = Frames(3);
+    const TRegion& leave = s.Regions.at(2);
+    const TRegion& picture = s.Regions.at(5);
+    ASSERT_GT(leave.Frame, 0);
+    ASSERT_GT(picture.Frame, 0);
+    EXPECT_EQ(picture.X, leave.X);
+    EXPECT_EQ(picture.Y, leave.Y);
+    const TSequenceFrame& lit = frames.at(size_t(leave.Frame));
+    const TSequenceFrame& unlit = frames.at(size_t(picture.Frame));
+    ASSERT_EQ(unlit.Width, lit.Width);
+    ASSERT_EQ(unlit.Height, lit.Height);
+    // Where the button stands in a battle, the background shows the plain sheet: every
+    // row of the rectangle alike across it but for the sheet's grain, where the button's
+    // picture has its plaque and its gilded letters.
+    const TSequenceFrame& back = frames[0];
+    auto spread = [](const TSequenceFrame& f, int x0, int y0, int w, int h) {
+        int lo = 255 * 3, hi = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                const uint8_t* p = &f.Pixels[(size_t(y) * size_t(f.Width) + size_t(x)) * 3];
+                lo = std::min(lo, p[0] + p[1] + p[2]);
+                hi = std::max(hi, p[0] + p[1] + p[2]);
+            }
+        return hi - lo;
+    };
+    EXPECT_LT(spread(back, leave.X + 4, leave.Y + 4, lit.Width - 8, lit.Height - 8), 200)
+        << "the background holds a button where Leave the battle stands";
+    EXPECT_GT(spread(unlit, 4, 4, unlit.Width - 8, unlit.Height - 8), 300) << "the picture is a button";
+    EXPECT_NE(unlit.Pixels, lit.Pixels) << "the picture is the button unlit";
+}
+
+// An option's label stands clear of its seal: right of the seal's dark middle and its
+// gilded ring, a few columns of the plaque's wood come before the label's first gilded
+// letter, across the seal's middle band. Read on the background, where every option is
+// drawn unlit.
+TEST_F(Menus, NoOptionLabelTouchesItsMark) {
+    struct TOptions {
+        int Screen;
+        std::vector<int> Regions; // 1-based
+    };
+    const TOptions options[] = {
+        {4, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}}, {5, {7, 8, 9, 10, 11, 12}}, {6, {3, 4, 5, 6, 7}},
+        {10, {2, 3}}, {16, {2, 3}}, {11, {5, 6, 7}}, {17, {5, 6, 7}},
+    };
+    for (const TOptions& o : options) {
+        const TScreen& s = Screen(o.Screen);
+        const std::vector<TSequenceFrame>& frames = Frames(o.Screen);
+        const TSequenceFrame& back = frames[0];
+        const auto origin = Origin(back);
+        for (int n : o.Regions) {
+            SCOPED_TRACE(s.Set + " region " + std::to_string(n));
+            const TRegion& r = s.Regions.at(size_t(n - 1));
+            const TSequenceFrame& f = frames.at(size_t(r.Frame));
+            const int left = LitRectangle(r, f, origin)[0] - origin.first;
+            const int top = LitRectangle(r, f, origin)[1] - origin.second;
+            auto pixel = [&](int x, int y) { // B, G, R
+                return &back.Pixels[(size_t(y) * size_t(back.Width) + size_t(x)) * 3];
+            };
+            auto gold = [](const uint8_t* p) { return p[2] > 150 && p[1] > 95 && p[0] < p[2] * 0.75; };
+            // A column with gilding in the seal's middle band.
+            const int y0 = top + f.Height * 3 / 8, y1 = top + f.Height * 5 / 8, yc = top + f.Height / 2;
+            auto gilded = [&](int x) {
+                for (int y = y0; y <= y1; ++y)
+                    if (gold(pixel(x, y))) return true;
+                return false;
+            };
+            const int right = left + f.Width;
+            // The seal's dark middle on the centre row, in the plaque's left third.
+            int x = left + 4;
+            while (x < left + f.Width / 3) {
+                const uint8_t* p = pixel(x, yc);
+                if (p[0] + p[1] + p[2] < 90) break;
+                ++x;
+            }
+            ASSERT_LT(x, left + f.Width / 3) << "no seal";
+            while (x < right) {
+                const uint8_t* p = pixel(x, yc);
+                if (p[0] + p[1] + p[2] >= 90) break;
+                ++x;
+            }
+            while (x < right && !gilded(x)) ++x; // the ring's inner edge
+            while (x < right && gilded(x)) ++x;  // the ring
+            const int ringEnd = x;
+            while (x < right && !gilded(x)) ++x;
+            ASSERT_LT(x, right) << "no label";
+            EXPECT_GE(x - ringEnd, 5) << "the label's first letter " << x - ringEnd << " columns from the seal's ring";
+        }
+    }
+}
+
+// Every description of the gallery, wrapped at its blanks to the box's width as the game
+// draws it, fits the box's lines whole: nothing runs over the box or is cut off.
+TEST_F(Menus, EveryGalleryDescriptionFitsItsBox) {
+    const std::vector<int>& g = Screen(20).Numbers[0];
+    const int boxWidth = g[20], boxLines = g[21];
+    const auto& font = Sets->Get(Menu->FontB);
+    size_t described = 0;
+    for (int side = 0; side < 2; ++side)
+        for (const TUnit& unit : Menu->Units[side]) {
+            SCOPED_TRACE(unit.Text.empty() ? std::string("?") : unit.Text[0]);
+            int lines = 0;
+            for (const std::string& text : unit.Text) {
+                std::vector<std::string> words;
+                for (size_t at = 0; at < text.size();) {
+                    size_t blank = text.find(' ', at);
+                    if (blank == std::string::npos) blank = text.size();
+                    if (blank > at) words.push_back(text.substr(at, blank - at));
+                    at = blank + 1;
+                }
+                std::string line;
+                ++lines;
+                for (const std::string& word : words) {
+                    EXPECT_LE(TScreenPicture::TextWidth(font, word), boxWidth) << word << " is wider than the box";
+                    const std::string longer = line.empty() ? word : line + " " + word;
+                    if (TScreenPicture::TextWidth(font, longer) <= boxWidth) {
+                        line = longer;
+                    } else {
+                        ++lines;
+                        line = word;
+                    }
+                }
+            }
+            EXPECT_LE(lines, boxLines) << "the description needs " << lines << " lines";
+            described += !unit.Text.empty();
+        }
+    EXPECT_GE(described, 26u) << "every unit and leader of both sides is described";
 }
 
 // The pointer is drawn at the mouse, anchored at its hot spot: that is the tip of the

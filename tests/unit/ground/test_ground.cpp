@@ -208,11 +208,14 @@ TEST_F(GroundViews, ABrokenSectionIsAnErrorAndKeepsTheViews) {
 
     std::vector<uint8_t> bytes = MapWithViews({{1, 3, 2}, {2, 4, 4}});
     const uint32_t at = uint32_t(bytes[40] | bytes[41] << 8 | bytes[42] << 16 | bytes[43] << 24);
-    for (int32_t count : {1000000, -1, INT32_MAX}) {
+    auto withCount = [&](int32_t count) {
+        std::vector<uint8_t> b = bytes;
+        for (int i = 0; i < 4; ++i) b[at + uint32_t(i)] = uint8_t(uint32_t(count) >> (8 * i));
+        return b;
+    };
+    for (int32_t count : {1000000, INT32_MAX}) {
         SCOPED_TRACE(count);
-        std::vector<uint8_t> broken = bytes;
-        for (int i = 0; i < 4; ++i) broken[at + uint32_t(i)] = uint8_t(uint32_t(count) >> (8 * i));
-        WriteFileBytes(MapFolder + "Bad.map", broken);
+        WriteFileBytes(MapFolder + "Bad.map", withCount(count));
         EXPECT_THROW(Ground.LoadGroundViews("Bad.map"), EMapFileError);
         EXPECT_EQ(Ground.StartViews.size(), 1u);
     }
@@ -221,6 +224,11 @@ TEST_F(GroundViews, ABrokenSectionIsAnErrorAndKeepsTheViews) {
     EXPECT_THROW(Ground.LoadGroundViews("Short.map"), EMapFileError);
     EXPECT_THROW(Ground.LoadGroundViews("Missing.map"), EInOutError);
     EXPECT_EQ(Ground.StartViews.size(), 1u);
+
+    // A count below 0 is no broken section: it holds no views.
+    WriteFileBytes(MapFolder + "None.map", withCount(-1));
+    Ground.LoadGroundViews("None.map");
+    EXPECT_TRUE(Ground.StartViews.empty());
 }
 
 // ---- Scrolling ----

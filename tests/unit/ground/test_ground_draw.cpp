@@ -72,7 +72,12 @@ protected:
     std::vector<uint8_t> Reference(bool redraw, bool details) const {
         std::vector<uint8_t> want = Photo.BackBuffer;
         const long sx = Ground.ScrollX, sy = Ground.ScrollY;
-        if (redraw) ReferenceFrame(want, GroundPicture, -sx, -sy, 0, 0);
+        if (redraw) {
+            // The whole screen anew: the picture, and black wherever it does not reach.
+            for (long y = 0; y < Photo.ScreenHeight; ++y)
+                std::memset(&want[size_t(y) * PhotoBufferPitch], 0, size_t(Photo.ScreenWidth) * 3);
+            ReferenceFrame(want, GroundPicture, -sx, -sy, 0, 0);
+        }
         // Without the full picture the moving textures' whole tiles get the picture again
         // first (river: tiles 128..255 x 288..383, lake: 640..767 x 480..575).
         if (!redraw && details) {
@@ -124,22 +129,23 @@ TEST_F(GroundDraw, TheLayerAgainstAReferenceForEveryCombination) {
             EXPECT_FALSE(Ground.Redraw);
             EXPECT_EQ(Photo.GetRecordMode(), rmDrawOnly) << "the record mode comes back";
             // The pieces are recorded (so that they are presented), the full picture is
-            // not; the textures' repainted tiles are.
+            // not; the textures' repainted tiles and the mill's repainted place are.
             const size_t pieces = (details ? 1u : 0u) + (details || redraw ? 2u : 0u) +
-                                  (details && !redraw ? 2u : 0u);
+                                  (details && !redraw ? 3u : 0u);
             EXPECT_EQ(Photo.Records.size(), pieces);
             for (const SavedRect& r : Photo.Records) EXPECT_EQ(r.Pixels, nullptr);
         }
 }
 
+// Beyond the picture the screen is black: nothing of what the back buffer held before
+// stays beside it (that far away, only black shows).
 TEST_F(GroundDraw, AnyScrollEvenOneThatShowsBeyondThePicture) {
     for (auto [x, y] : {std::pair{0, 0}, {480, 360}, {-150, -40}, {1000, 900}, {INT32_MIN, INT32_MAX}}) {
         SCOPED_TRACE(testing::Message() << "scroll " << x << "," << y);
         std::fill(Photo.BackBuffer.begin(), Photo.BackBuffer.end(), uint8_t(0x33));
         Ground.SetScroll(x, y);
         Ground.SetGroundRedraw(true);
-        const std::vector<uint8_t> want =
-            x == INT32_MIN ? Photo.BackBuffer : Reference(true, true); // that far away nothing shows
+        const std::vector<uint8_t> want = Reference(true, true);
         Ground.DrawGround();
         EXPECT_EQ(FirstDifference(want), "");
     }
@@ -296,3 +302,125 @@ TEST_F(WorldFrame, TheTickScrollsBeforeTheMapMarksTheDeploymentZone) {
 }
 
 } // namespace
+
+// ---- A ground smaller than the screen ----
+
+// The example user battle once had a ground 528 pixels high: at 800 x 600 and above the
+// screen showed a band that nothing drew in, with a patch of an earlier picture in it.
+class SmallGround : public GroundTest {
+protected:
+    SmallGround() : GroundTest(1024, 768) {}
+    void SetUp() override {
+        GroundTest::SetUp();
+        std::mt19937 rng(5);
+        Picture = RandomPicture(rng, 704, 528, false); // 11 x 11 tiles
+        Folder.WriteSequence("Small", {Picture});
+        WriteText(DatFolder + "S.dat", {"[GROUND]", "Small,1,,Title", "[END]"});
+        Ground.LoadGroundText("S.dat");
+        ASSERT_EQ(Ground.TilesX, 11);
+        ASSERT_EQ(Ground.TilesY, 11);
+    }
+    void Resize(int width, int height) {
+        Display.Draw.Display.Width = width;
+        Display.Draw.Display.Height = height;
+        Display.Draw.Initialize();
+        Photo.ResetScreen();
+    }
+    // The screen as a full redraw leaves it: the picture at the scroll, black around it,
+    // the back buffer beyond the screen as it was.
+    std::vector<uint8_t> Frame() const {
+        std::vector<uint8_t> want = Photo.BackBuffer;
+        for (long y = 0; y < Photo.ScreenHeight; ++y)
+            std::memset(&want[size_t(y) * PhotoBufferPitch], 0, size_t(Photo.ScreenWidth) * 3);
+        ReferenceFrame(want, Picture, -long(Ground.ScrollX), -long(Ground.ScrollY), 0, 0);
+        return want;
+    }
+    TSequenceFrame Picture;
+};
+
+TEST_F(SmallGround, TheFrameAt1024x768IsThePictureAgainstTheEdgesAndBlackAround) {
+    // What stood on the screen before (the menu, the view before the battle was centred).
+    std::fill(Photo.BackBuffer.begin(), Photo.BackBuffer.end(), uint8_t(0x33));
+    Ground.SetGroundRedraw(true);
+    Ground.DrawGround(); // at the loader's scroll (0, 0)
+    Ground.CentreOnStart(); // no view of the local side: kept on the ground all the same
+    EXPECT_EQ(Ground.ScrollX, 704 - 1024);
+    EXPECT_EQ(Ground.ScrollY, 528 - 768);
+    Ground.SetGroundRedraw(true);
+    std::vector<uint8_t> want = Frame();
+    Ground.DrawGround();
+    EXPECT_EQ(FirstDifference(want), "") << "the band beside the picture is black";
+    EXPECT_EQ(PixelAt(0, 0), (TColour{0, 0, 0}));
+    EXPECT_EQ(PixelAt(319, 767), (TColour{0, 0, 0}));
+    EXPECT_EQ(PixelAt(1023, 239), (TColour{0, 0, 0}));
+    EXPECT_EQ(PixelAt(320, 240), PaletteColour(Picture, 0, 0));
+    EXPECT_EQ(PixelAt(1023, 767), PaletteColour(Picture, 703, 527));
+
+    // Every way of moving the view keeps it where it is: the mouse at each edge and
+    // corner, and centring on any point.
+    const std::pair<int, int> mice[] = {{0, 384}, {1023, 384}, {512, 0}, {512, 767}, {0, 0}, {1023, 767}};
+    for (auto [x, y] : mice) {
+        MouseX = uint16_t(x);
+        MouseY = uint16_t(y);
+        Ground.Redraw = false;
+        Ground.GroundTick();
+        EXPECT_EQ(Ground.ScrollX, -320) << x << "," << y;
+        EXPECT_EQ(Ground.ScrollY, -240) << x << "," << y;
+        EXPECT_FALSE(Ground.Redraw) << "no move, no redraw";
+    }
+    for (auto [x, y] : {std::pair{0, 0}, {352, 264}, {5000, -5000}}) {
+        Ground.CentreOn(x, y, 0);
+        EXPECT_EQ(Ground.ScrollX, -320);
+        EXPECT_EQ(Ground.ScrollY, -240);
+    }
+
+    // A frame that does not redraw the ground leaves the band as it is: black.
+    Ground.SetGroundRedraw(false);
+    Ground.DrawGround();
+    EXPECT_EQ(FirstDifference(want), "");
+}
+
+// The same rule at every size: the view the last size left is brought onto the ground
+// for the new one (the graphics options change the size of a running battle).
+TEST_F(SmallGround, EverySizeKeepsTheViewOnTheGroundByTheSameRule) {
+    struct TCase {
+        int Width, Height;
+        int32_t ScrollX, ScrollY; // kept from the view the case before left
+    };
+    const TCase cases[] = {
+        {1024, 768, -320, -240},
+        {800, 600, -96, -72},
+        {640, 480, 0, 0}, // 704 x 528 covers the screen: raised to the ground's corner
+        {1024, 768, -320, -240},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height);
+        Resize(c.Width, c.Height);
+        ASSERT_EQ(Photo.ScreenWidth, c.Width);
+        std::fill(Photo.BackBuffer.begin(), Photo.BackBuffer.end(), uint8_t(0x33));
+        Ground.Redraw = false;
+        Map.SetRedrawMap(false);
+        Ground.KeepOnGround();
+        EXPECT_EQ(Ground.ScrollX, c.ScrollX);
+        EXPECT_EQ(Ground.ScrollY, c.ScrollY);
+        EXPECT_TRUE(Ground.Redraw) << "a view that moved is drawn again";
+        EXPECT_TRUE(Map.GetRedrawMap());
+        const std::vector<uint8_t> want = Frame();
+        Ground.DrawGround();
+        EXPECT_EQ(FirstDifference(want), "");
+        // Kept once, it stays.
+        Ground.KeepOnGround();
+        EXPECT_FALSE(Ground.Redraw);
+    }
+    // On a ground that covers the screen a view inside it is left alone, one beyond its
+    // edge brought back.
+    Ground.SetScroll(40, 20);
+    Resize(640, 480);
+    Ground.KeepOnGround();
+    EXPECT_EQ(Ground.ScrollX, 40);
+    EXPECT_EQ(Ground.ScrollY, 20);
+    Ground.SetScroll(100, 60);
+    Ground.KeepOnGround();
+    EXPECT_EQ(Ground.ScrollX, 64);
+    EXPECT_EQ(Ground.ScrollY, 48);
+}

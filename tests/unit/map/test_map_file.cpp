@@ -323,7 +323,7 @@ TEST(MapFileRoundTrip, SectionsThatShareBytesAreReadAndWrittenApart) {
 TEST(MapFileRoundTrip, OnlyTheAskedSectionsAreRead) {
     MapFileData d = FullMapData();
     std::vector<uint8_t> b = WriteMapFile(d);
-    PutI32(b, Offset(b, msShops), -5); // a broken shops section
+    PutI32(b, Offset(b, msShops), INT32_MAX); // a broken shops section
     EXPECT_THROW(ReadMapFile(b), EMapFileError);
     MapFileData part = ReadMapFile(b, MapSectionBit(msExits) | MapSectionBit(msZones));
     EXPECT_EQ(part.Columns, 3); // the exits bring the geometry with them
@@ -372,10 +372,8 @@ TEST(MapFileHostile, BrokenFilesAreRefusedWithoutReadingOutside) {
         {"negative rows", [](auto& b) { PutI32(b, 56, INT32_MIN); }, ioInvalidFormat},
         {"too many rows", [](auto& b) { PutI32(b, 56, 1025); }, ioInvalidFormat},
         {"exits beyond the end", [](auto& b) { PutI32(b, 52, 1000), PutI32(b, 56, 1000); }, ioReadBeyondEnd},
-        {"negative unit count", [&](auto& b) { PutI32(b, at(msUnits), -1); }, ioInvalidFormat},
         {"huge unit count", [&](auto& b) { PutI32(b, at(msUnits), INT32_MAX); }, ioReadBeyondEnd},
         {"huge order count", [&](auto& b) { PutI32(b, at(msUnits) + 4 + 218, INT32_MAX); }, ioReadBeyondEnd},
-        {"negative order count", [&](auto& b) { PutI32(b, at(msUnits) + 4 + 218, -2); }, ioInvalidFormat},
         {"huge class count", [&](auto& b) { PutI32(b, at(msClasses), 0x7FFFFFF0); }, ioReadBeyondEnd},
         {"huge leader count", [&](auto& b) { PutI32(b, at(msLeaders), 1000000); }, ioReadBeyondEnd},
         {"huge zone count", [&](auto& b) { PutI32(b, at(msZones), 400000000); }, ioReadBeyondEnd},
@@ -397,6 +395,54 @@ TEST(MapFileHostile, BrokenFilesAreRefusedWithoutReadingOutside) {
             EXPECT_EQ(e.ErrorCode, c.Code) << e.what();
             EXPECT_EQ(std::string(e.what()).rfind("Map file: ", 0), 0u) << e.what();
         }
+    }
+}
+
+TEST(MapFileCounts, ACountBelowZeroMeansNoRecords) {
+    const MapFileData full = FullMapData();
+    const std::vector<uint8_t> good = WriteMapFile(full);
+    auto at = [&](TMapSection s) { return Offset(good, s); };
+    // The second unit has no orders and the second shop no units.
+    const size_t secondUnitOrders = at(msUnits) + 4 + (MapUnitRecordSize + 2 * MapOrderRecordSize) + 218;
+    const size_t secondShopUnits = at(msShops) + 4 + (MapShopRecordSize + MapShopUnitRecordSize) + 45;
+    ASSERT_EQ(I32At(good, secondUnitOrders), 0);
+    ASSERT_EQ(I32At(good, secondShopUnits), 0);
+    // Every section of the file holds records, which a count below 0 leaves unread.
+    struct TCase {
+        const char* What;
+        size_t At;
+        int32_t Count;
+        std::function<void(MapFileData&)> Expect; // what the file then holds
+    };
+    const TCase cases[] = {
+        {"units", at(msUnits), -1, [](MapFileData& d) { d.Units.clear(); }},
+        {"classes", at(msClasses), INT32_MIN, [](MapFileData& d) { d.Classes.clear(); }},
+        {"leaders", at(msLeaders), -2, [](MapFileData& d) { d.Leaders.clear(); }},
+        {"zones", at(msZones), -1, [](MapFileData& d) { d.Zones.clear(); }},
+        {"reserve units", at(msReserveUnits), -1, [](MapFileData& d) { d.ReserveUnits.clear(); }},
+        {"reserve leaders", at(msReserveLeaders), INT32_MIN, [](MapFileData& d) { d.ReserveLeaders.clear(); }},
+        {"shops", at(msShops), -9, [](MapFileData& d) { d.Shops.clear(); }},
+        {"weather", at(msWeather), -4, [](MapFileData& d) { d.WeatherSchedule.clear(); }},
+        {"views", at(msViews), -1, [](MapFileData& d) { d.StartViews.clear(); }},
+        {"orders", secondUnitOrders, -2, [](MapFileData&) {}},
+        {"shop units", secondShopUnits, INT32_MIN, [](MapFileData&) {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<uint8_t> b = good;
+        PutI32(b, c.At, c.Count);
+        MapFileData want = full;
+        c.Expect(want);
+        MapFileData back;
+        ASSERT_NO_THROW(back = ReadMapFile(b));
+        ExpectSameData(want, back);
+        // Written again, the section counts what it holds; that file is exact.
+        EXPECT_FALSE(back.Layout.Exact);
+        const std::vector<uint8_t> again = WriteMapFile(back);
+        const MapFileData reread = ReadMapFile(again);
+        ExpectSameData(want, reread);
+        EXPECT_TRUE(reread.Layout.Exact);
+        EXPECT_EQ(WriteMapFile(reread), again);
     }
 }
 

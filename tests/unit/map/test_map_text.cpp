@@ -135,8 +135,14 @@ TEST_F(MapText, TargetsWithTheirPatchRows) {
                                 "[TARGET]",
                                 "Brama, 3, 4, 200, 150, 12, 5, -1, 7, 80, 2, 3, 4, 4",
                                 "130, 0, 63",
-                                "! not a comment here, 1, 2", // patch rows come as they are
-                                "Wieza, 1, 1, 10, 20, 13, -1, -1, -1, 40, 5, 5, 4, 5", // no patch
+                                "! between two patch rows", // skipped like any comment
+                                "",                         // and like any empty line
+                                "0, 1, 2",
+                                // No columns (right < left), but its two rows follow all the same.
+                                "Wieza, 1, 1, 10, 20, 13, -1, -1, -1, 40, 5, 5, 4, 6",
+                                "7, 7",
+                                "! comment",
+                                "8",
                                 "[map]",
                                 "Mapa",
                                 "",
@@ -144,7 +150,8 @@ TEST_F(MapText, TargetsWithTheirPatchRows) {
                                 "",
                                 "[Target]",
                                 "Most, 0, 0, 0, 0, 1, 1, 2, 3, 10, 0, 0, 0, 0",
-                                "",  // a patch row that is empty: zeros
+                                "",
+                                "9",
                                 "[mortal]",
                                 "3, 4, 2",
                                 "5, 6, 1",
@@ -169,14 +176,43 @@ TEST_F(MapText, TargetsWithTheirPatchRows) {
     EXPECT_EQ(gate.PatchTop, 3);
     EXPECT_EQ(gate.PatchRight, 4);
     EXPECT_EQ(gate.PatchBottom, 4);
-    // 3 x 2 values; the comment-like line is the second row, its first word reads as 0.
-    EXPECT_EQ(gate.Patch, (std::vector<uint8_t>{130, 0, 63, 0, 1, 2}));
-    EXPECT_TRUE(Map.Targets[1].Patch.empty()); // right < left: an empty rectangle
+    EXPECT_EQ(gate.Patch, (std::vector<uint8_t>{130, 0, 63, 0, 1, 2})); // 3 x 2 values
+    EXPECT_EQ(Map.Targets[1].SetName, "Wieza");
+    EXPECT_TRUE(Map.Targets[1].Patch.empty());
     EXPECT_EQ(Map.Targets[2].SetName, "Most");
-    EXPECT_EQ(Map.Targets[2].Patch, std::vector<uint8_t>{0});
+    EXPECT_EQ(Map.Targets[2].Patch, std::vector<uint8_t>{9});
     ASSERT_EQ(Map.VitalHexes.size(), 2u);
     EXPECT_EQ(Map.VitalHexes[1].Column, 5);
     EXPECT_EQ(Map.VitalHexes[1].Value, 1);
+}
+
+TEST_F(MapText, ACommentAmongPatchRowsLeavesTheNextSectionItsMarker) {
+    // A battle's last target with a remark between its rows, then its vital hexes: the
+    // remark is no row, so the marker after the rows still opens "[MORTAL]".
+    WriteBattle("P017.dat", {
+                                "[MAP]", "M", "", "", "",
+                                "[TARGET]",
+                                "Mur, 2, 2, 0, 0, 0, -1, -1, -1, 10, 1, 1, 2, 2",
+                                "1, 2",
+                                "! the gate's lower row",
+                                "3, 4",
+                                "[MORTAL]",
+                                "2, 2, 1",
+                                "[END]",
+                            });
+    Map.LoadMapText("P017.dat");
+    ASSERT_EQ(Map.Targets.size(), 1u);
+    EXPECT_EQ(Map.Targets[0].Patch, (std::vector<uint8_t>{1, 2, 3, 4}));
+    ASSERT_EQ(Map.VitalHexes.size(), 1u);
+    EXPECT_EQ(Map.VitalHexes[0].Column, 2);
+    EXPECT_EQ(Map.VitalHexes[0].Value, 1);
+
+    // Rows that the file does not hold read as zeros.
+    WriteBattle("P018.dat",
+                {"[MAP]", "M", "", "", "", "[TARGET]", "Mur, 2, 2, 0, 0, 0, -1, -1, -1, 10, 1, 1, 2, 2", "5, 6", "! end"});
+    Map.LoadMapText("P018.dat");
+    ASSERT_EQ(Map.Targets.size(), 1u);
+    EXPECT_EQ(Map.Targets[0].Patch, (std::vector<uint8_t>{5, 6, 0, 0}));
 }
 
 TEST_F(MapText, APatchLargerThanAnyMapIsLeftOutWithoutAHang) {

@@ -25,12 +25,13 @@ protected:
     }
     // The fixture's menu with screen 6 showing that many rows, its two backgrounds
     // without hit rectangles (as the game's own have them, so they never take a click).
-    // The list's layout line may be given, else that many rows of the fixture's.
-    void LoadBattleMenu(int rows = 13, const std::string& layout = "") {
+    // The list's layout line may be given, else that many rows of the fixture's; the list
+    // area (region 9) may have a frame of its own choosing.
+    void LoadBattleMenu(int rows = 13, const std::string& layout = "", int listFrame = 9) {
         std::vector<std::string> lines = MenuLines();
         const size_t screen = ScreenLine(lines, 6);
-        lines[screen] =
-            SetName(6) + ", 1, 100, 50, 0, 0, -1, -1, 2, 200, 50, 0, 0, -1, -1" + Regions(3, 13);
+        lines[screen] = SetName(6) + ", 1, 100, 50, 0, 0, -1, -1, 2, 200, 50, 0, 0, -1, -1" + Regions(3, 8) +
+                        ", " + Triple(listFrame, RegionX(9), RegionY(9)) + Regions(10, 13);
         lines[screen + 1] =
             layout.empty() ? "11, 12, " + std::to_string(rows) + ", 14, 15, 16, 17" : layout;
         LoadMenu(lines);
@@ -60,8 +61,8 @@ TEST(BattleFileNameTest, TheNumberHasAtLeastThreeDigits) {
 }
 
 TEST_F(BattleMenuTest, TheListHoldsTheNumberedBattlesThenTheUsersOwn) {
-    WriteBattles({"! the battles", "", "  3, The Castle  ", "x, A malformed number", "1, The Ford",
-                  "3, The Castle again"});
+    WriteBattles({"! the battles", "", "  3, The Castle  ", "x, A malformed number",
+                  "+-2, Two signs", "1, The Ford", "3, The Castle again"});
     for (const char* file : {"Siege.map", "Siege.dat", "Lone.map", "Camp.MAP", "camp.DAT",
                              "Notes.txt", "Notes.dat", ".map", "Other.dat"})
         Folder.Write("game/User/" + std::string(file), std::vector<uint8_t>{1, 2, 3});
@@ -70,7 +71,7 @@ TEST_F(BattleMenuTest, TheListHoldsTheNumberedBattlesThenTheUsersOwn) {
     for (const BattleListType& b : Menu.BattleList)
         list.emplace_back(b.Number, b.Name);
     const std::vector<std::pair<int32_t, std::string>> expected = {
-        {3, "The Castle"}, {0, "A malformed number"},
+        {3, "The Castle"}, {0, "A malformed number"}, {0, "Two signs"},
         {1, "The Ford"},   {3, "The Castle again"},
         {-1, "Camp"},      {-1, "Siege"}};
     EXPECT_EQ(list, expected);
@@ -133,6 +134,37 @@ TEST_F(BattleMenuTest, ARowClickedChoosesItsBattleAndClosesTheList) {
     // Rows beyond the visible ones and clicks on the closed list choose nothing.
     ClickRow(3);
     EXPECT_EQ(Menu.SelectedBattle, 5);
+}
+
+TEST_F(BattleMenuTest, TheListAreaIsHotWithFrameZeroButNotWhenUnused) {
+    // Frame 0 is no lit frame of the list's own (the area then has the background's size);
+    // a frame below 0 marks a region that is not used.
+    for (const auto& [frame, hot] : {std::pair{0, true}, std::pair{-1, false}}) {
+        SCOPED_TRACE(frame);
+        WriteBattles(Numbered(10));
+        LoadBattleMenu(0, "10, 90, 6, 3, 15, 16, 17", frame);
+        OpenBattleList();
+        Menu.SelectedBattle = -1;
+        ClickRegion(8);
+        ASSERT_TRUE(Menu.ListOpen);
+        ClickRow(4);
+        EXPECT_EQ(Menu.SelectedBattle, hot ? 4 : -1);
+        EXPECT_EQ(Menu.ListOpen, !hot);
+        if (hot) {
+            // Lit, it draws nothing of the background over the rows.
+            ClickRegion(8);
+            const BattleListLayoutType& l = Menu.BattleListLayout;
+            MouseX = uint16_t(l.ListX + 2);
+            MouseY = uint16_t(l.ListY + 1);
+            Menu.MenuTick();
+            EXPECT_EQ(Menu.HotRegion(), 9);
+            Menu.FullRedraw = true;
+            Menu.DrawMenu(false);
+            const MenuRegion& r = Menu.Region(6, 9);
+            EXPECT_NE(Buffer(r.Left + 1, r.Top + 1), BackgroundColour(6));
+        }
+        Menu.ListOpen = false;
+    }
 }
 
 TEST_F(BattleMenuTest, TheOptionsActOnlyWhileTheListIsClosed) {

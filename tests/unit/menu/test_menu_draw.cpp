@@ -233,3 +233,103 @@ TEST_F(MenuTest, NothingIsDrawnWhileTheDisplayCannotDraw) {
     EXPECT_TRUE(Menu.FullRedraw) << "the redraw waits for the display";
     EXPECT_EQ(Buffer(300, 300), 0u);
 }
+
+// "Leave the battle" is not on the game menu's background: region 6 holds its picture,
+// drawn while a battle runs, and region 3 lights over it under the mouse.
+TEST_F(MenuTest, TheLeaveButtonShowsOnlyInABattle) {
+    LoadMenu();
+    const MenuRegion& leave = Menu.Region(3, 3);
+    const MenuRegion& shown = Menu.Region(3, 6);
+    struct TCase {
+        bool Battle;
+        bool MouseOnLeave;
+        uint32_t AtLeave, AtShown;
+    };
+    const TCase cases[] = {
+        {false, false, BackgroundColour(3), BackgroundColour(3)},
+        {false, true, BackgroundColour(3), BackgroundColour(3)}, // nothing to light
+        {true, false, BackgroundColour(3), LitColour(3, 6)},
+        {true, true, LitColour(3, 3), BackgroundColour(3)}, // the lit button instead
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "battle " << c.Battle << ", mouse on it " << c.MouseOnLeave);
+        BattleRunning = c.Battle;
+        Open(3);
+        if (c.MouseOnLeave) {
+            PointAt(3);
+        } else {
+            MouseX = 630;
+            MouseY = 470;
+        }
+        Menu.MenuTick();
+        EXPECT_EQ(Menu.HotRegion(), c.Battle && c.MouseOnLeave ? 3 : 0);
+        Menu.DrawMenu(false);
+        EXPECT_EQ(Buffer(leave.DrawX + 1, leave.DrawY + 1), c.AtLeave);
+        EXPECT_EQ(Buffer(shown.DrawX + 1, shown.DrawY + 1), c.AtShown);
+        Photo.RestoreSaved();
+        EXPECT_EQ(Buffer(shown.DrawX + 1, shown.DrawY + 1), BackgroundColour(3)) << "taken off after presenting";
+    }
+    BattleRunning = false;
+}
+
+// A description is wrapped to the box that ends the gallery line (the fixture's glyphs
+// are 6 pixels a character, a blank too) and held to its lines; without the box's
+// numbers the lines stand as written.
+TEST_F(MenuTest, GalleryDescriptionsAreWrappedToTheirBox) {
+    LoadMenu();
+    struct TCase {
+        int32_t Width, Lines;
+        std::vector<std::string> Text, Want;
+    };
+    const std::vector<std::string> text = {"Peasant", "with a flail", "", "cheap"};
+    const TCase cases[] = {
+        {0, 0, text, text},
+        {0, 2, text, text}, // no width, no box
+        {72, 0, text, text}, // every line fits
+        {60, 0, text, {"Peasant", "with a", "flail", "", "cheap"}},
+        {40, 0, text, {"Peasan", "t", "with", "a", "flail", "", "cheap"}}, // a word wider than the box
+        {40, 4, text, {"Peasan", "t", "with", "a"}},
+        {60, 9, {"a b c d e f g h i j k l"}, {"a b c d e", "f g h i j", "k l"}},
+        {3, 0, {"ab"}, {"a", "b"}}, // a glyph wider than the box still advances
+        {60, 0, {}, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.Width << ", lines " << c.Lines);
+        Menu.Gallery.DescWidth = c.Width;
+        Menu.Gallery.DescLines = c.Lines;
+        GalleryUnitType unit;
+        unit.Description = c.Text;
+        EXPECT_EQ(Menu.GalleryDescriptionLines(unit), c.Want);
+    }
+}
+
+TEST_F(MenuTest, TheDetailViewDrawsTheWrappedDescriptionInItsBox) {
+    std::vector<std::string> lines = MenuLines();
+    const size_t gallery = ScreenLine(lines, 20) + 1;
+    ASSERT_EQ(lines[gallery].rfind("Gallery,", 0), 0u);
+    lines[gallery] += ", 40, 4"; // the box: 40 pixels wide, four lines
+    LoadMenu(lines);
+    ASSERT_EQ(Menu.Gallery.DescWidth, 40);
+    ASSERT_EQ(Menu.Gallery.DescLines, 4);
+    Open(20);
+    MouseX = 110;
+    MouseY = 110; // side 0's first unit: "Peasant", "with a flail", "cheap"
+    MouseButton = 1;
+    Menu.MenuTick();
+    ASSERT_TRUE(Menu.GalleryDetail);
+    ASSERT_EQ(Menu.GalleryUnit, 0);
+    MouseX = 630;
+    MouseY = 470;
+    Menu.DrawMenu(false);
+    // From (60, 360), 14 pixels a line: "Peasan", "t", "with", "a"; "flail" and "cheap"
+    // would come below the box.
+    const int lengths[] = {6, 1, 4, 1};
+    for (int line = 0; line < 6; ++line) {
+        const int y = 360 + 14 * line + 2;
+        SCOPED_TRACE(line);
+        const int chars = line < 4 ? lengths[line] : 0;
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ(Buffer(60 + 6 * k + 1, y) == FontBColour, k < chars) << "character " << k;
+        EXPECT_NE(Buffer(60 + 40, y), FontBColour) << "nothing past the box";
+    }
+}

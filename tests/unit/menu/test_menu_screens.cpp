@@ -3,6 +3,7 @@
 // volume steps and the music they start and stop, the gallery, and the quit screen.
 #include "MenuFixture.h"
 
+#include "battlefield/UnitGround.h"
 #include "data/UnitRandom.h"
 
 using namespace menufixture;
@@ -541,4 +542,28 @@ TEST_F(MenuTest, TheThirteenthPortraitOfAFullListAndBackFromBothViews) {
     EXPECT_EQ(Menu.NextScreen, 1);
     Settle();
     EXPECT_EQ(Menu.MenuScreen, 1);
+}
+
+// A size chosen on the graphics options during a battle applies at once: back in the
+// battle the display has it, and the view is kept on the ground for it.
+TEST_F(MenuTest, ANewResolutionAppliesToTheRunningBattleAtOnce) {
+    LoadMenu();
+    Ground = TGround();
+    Ground.TilesX = 20; // 1280 x 960
+    Ground.TilesY = 20;
+    Ground.SetScroll(640, 480); // the last view at 640 x 480
+    BattleRunning = true;
+    Open(4);
+    ClickRegion(3); // 1024 x 768
+    EXPECT_EQ(Settings.Width, 1024);
+    EXPECT_EQ(Draw.Width(), MenuDisplayWidth) << "the menu stays in its size";
+    ClickRegion(14); // back to the battle
+    EXPECT_EQ(GameState, gsBattle);
+    EXPECT_EQ(Draw.Width(), 1024);
+    EXPECT_EQ(Draw.Height(), 768);
+    EXPECT_EQ(Ground.ScrollX, 1280 - 1024) << "the view would show beyond the ground";
+    EXPECT_EQ(Ground.ScrollY, 960 - 768);
+    EXPECT_TRUE(Ground.Redraw);
+    BattleRunning = false;
+    Ground = TGround();
 }

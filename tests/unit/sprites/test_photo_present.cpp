@@ -114,6 +114,40 @@ TEST_P(PhotoPresent, DirtyConvertsOnlyTheRecordedRectangles) {
     UseKernelLevel(BestKernelLevel());
 }
 
+TEST_P(PhotoPresent, AFailedLockEndsTheWholePresentation) {
+    // Three rectangles, among the recorded ones or the previous picture's saved ones; the
+    // lock for the second fails: neither it nor the third reaches the surface.
+    const std::vector<SavedRect> rects = {{2, 3, 10, 4, nullptr}, {30, 10, 6, 6, nullptr}, {50, 20, 8, 3, nullptr}};
+    struct TCase {
+        const char* What;
+        size_t Recorded; // the first ones are recorded, the rest saved by the previous picture
+    };
+    for (const TCase& c : {TCase{"recorded", 3}, TCase{"recorded, then saved", 1}, TCase{"saved", 0}}) {
+        SCOPED_TRACE(c.What);
+        FillSurface(Surface(), Sentinel);
+        Photo.Records.assign(rects.begin(), rects.begin() + std::ptrdiff_t(c.Recorded));
+        Photo.PreviousSaved.assign(rects.begin() + std::ptrdiff_t(c.Recorded), rects.end());
+        Surface().FailingLock = 2;
+        Photo.PresentDirty();
+        EXPECT_EQ(TSurfaceCheck{Surface()}.Check([&](int x, int y) {
+            const SavedRect& r = rects[0];
+            return x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height;
+        }),
+                  "");
+        // The next presentation locks again.
+        EXPECT_EQ(Surface().FailingLock, 0);
+        Photo.PresentDirty();
+        EXPECT_EQ(TSurfaceCheck{Surface()}.Check([&](int x, int y) {
+            for (const SavedRect& r : rects)
+                if (x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height) return true;
+            return false;
+        }),
+                  "");
+    }
+    Photo.Records.clear();
+    Photo.PreviousSaved.clear();
+}
+
 TEST_P(PhotoPresent, GrabReadsTheClipRowsBack) {
     std::mt19937 rng(11);
     uint8_t* p;

@@ -4,6 +4,8 @@
 // and vital units.
 #include "UnitsFixture.h"
 
+#include <set>
+
 namespace {
 
 class Army : public UnitsTest {
@@ -194,7 +196,7 @@ TEST_F(Army, RecordsOfTypesOutsideTheCatalogueAreSkippedWithALogLine) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
-TEST_F(Army, BattlefieldRecordsOffTheGridAreSkippedWithALogLine) {
+TEST_F(Army, BattlefieldRecordsOffTheGridKeepTheirIndexButStandOnNoHex) {
     // The grid is 12 x 10; the file counts from 1, so 0 and 13 (or 11 rows) lie off it.
     MapFileData d = MapData();
     d.Units = {UnitRecord(1, 0, 3),
@@ -204,33 +206,113 @@ TEST_F(Army, BattlefieldRecordsOffTheGridAreSkippedWithALogLine) {
                UnitRecord(1, 5, 0, 1, "corpse", 0),
                UnitRecord(1, 1, 1),
                UnitRecord(1, -2147483647 - 1, 2)};
-    d.Leaders = {UnitRecord(1, 0, 0), UnitRecord(1, 12, 10)};
+    d.Leaders = {UnitRecord(1, 0, 3), UnitRecord(1, 12, 10)};
     d.ReserveUnits = {UnitRecord(1, 0, 0)}; // the reserve stands on no hex anyway
     Load(d);
 
-    ASSERT_EQ(Active.Units.size(), 3u);
-    EXPECT_EQ(std::make_pair(Active.Units[0].Column, Active.Units[0].Row), std::make_pair(11, 9));
-    EXPECT_EQ(std::make_pair(Active.Units[1].Column, Active.Units[1].Row), std::make_pair(0, 0));
-    EXPECT_TRUE(Active.Units[2].IsLeader);
-    for (int32_t i = 0; i < 3; ++i)
+    // Every record in the file's order: indexes name the same units on every machine.
+    ASSERT_EQ(Active.Units.size(), 9u);
+    for (int32_t i = 0; i < 9; ++i)
         EXPECT_EQ(Active.Units[size_t(i)].Index, i);
-    EXPECT_EQ(Map.GetHexUnit(11, 9), 0);
-    EXPECT_EQ(Map.GetHexUnit(0, 0), 1);
-    EXPECT_EQ(Map.GetHexLeader(11, 9), 2);
-    EXPECT_EQ(Active.Units[0].Leader, 2); // the kept leader rides with the kept unit
-    EXPECT_EQ(Active.Units[2].Carrier, 0);
+    EXPECT_EQ(std::make_pair(Active.Units[0].Column, Active.Units[0].Row), std::make_pair(-1, 2));
+    EXPECT_EQ(std::make_pair(Active.Units[6].Column, Active.Units[6].Row), std::make_pair(INT32_MAX, 1));
+    EXPECT_TRUE(Active.Units[7].IsLeader);
+    const std::set<int32_t> offGrid{0, 2, 3, 4, 6, 7};
+    for (int32_t i : offGrid) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(Active.Units[size_t(i)].Visible);
+        EXPECT_FALSE(Active.IsDrawable(Active.Units[size_t(i)]));
+    }
+    // Only the records on the grid stand on it; the off-grid leader rides with nobody,
+    // though an off-grid unit lies at the same place.
+    for (int32_t c = 0; c < 12; ++c)
+        for (int32_t r = 0; r < 10; ++r) {
+            const MapHexType h = Map.GetHex(c, r);
+            EXPECT_TRUE(h.Unit == -1 || h.Unit == 1 || h.Unit == 5) << h.Unit;
+            EXPECT_TRUE(h.Leader == -1 || h.Leader == 8) << h.Leader;
+        }
+    EXPECT_EQ(Map.GetHexUnit(11, 9), 1);
+    EXPECT_EQ(Map.GetHexUnit(0, 0), 5);
+    EXPECT_EQ(Map.GetHexLeader(11, 9), 8);
+    EXPECT_EQ(Active.Units[1].Leader, 8); // the leader on the grid rides with its unit
+    EXPECT_EQ(Active.Units[7].Carrier, -1);
+    EXPECT_EQ(Active.Units[0].Leader, -1);
     EXPECT_EQ(Active.Reserve.size(), 1u);
+
     const std::string log = Log();
     for (const char* line :
-         {"battlefield unit record 1 lies at column 0, row 3, off the battlefield's grid; skipped",
-          "battlefield unit record 3 lies at column 13, row 1",
+         {"battlefield unit record 1 lies at column 0, row 3, off the battlefield's grid; kept as unit 0 on no hex",
+          "battlefield unit record 3 lies at column 13, row 1, off the battlefield's grid; kept as unit 2",
           "battlefield unit record 4 lies at column 4, row 11",
           "battlefield unit record 5 lies at column 5, row 0",
           "battlefield unit record 7 lies at column -2147483648, row 2",
-          "battlefield leader record 1 lies at column 0, row 0"})
+          "battlefield leader record 1 lies at column 0, row 3, off the battlefield's grid; kept as unit 7"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(log.find("battlefield unit record 2 "), std::string::npos) << log;
     EXPECT_EQ(log.find("reserve unit record"), std::string::npos) << log;
+}
+
+TEST_F(Army, AUnitOnNoHexIsNotDrawnSeesNothingAndNoSearchStartsFromIt) {
+    // The local side's only units lie off the grid, left of it and right of it, where
+    // their pixel positions are still inside the view; the enemy stands on the grid.
+    MapFileData d = MapData();
+    MapUnitRecord left = UnitRecord(1, 0, 3), right = UnitRecord(1, 13, 4);
+    for (MapUnitRecord* r : {&left, &right}) {
+        r->ShootingRange = 30;
+        r->CanCharge = 1;
+        r->ChargeReach = 30;
+        r->Movement = 30;
+    }
+    d.Units = {left, right, UnitRecord(2, 1, 3)};
+    d.Leaders = {UnitRecord(1, 0, 3)};
+    Load(d);
+    ASSERT_EQ(Active.Units.size(), 4u);
+    ASSERT_EQ(Active.Units[2].Side, 2);
+    for (const ActiveDataType& u : Active.Units) EXPECT_TRUE(u.Alive);
+
+    // Drawing: the full and the partial plans leave them out.
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full);
+        for (const ActiveDrawStepType& step : Active.PlanUnitDrawing(full))
+            EXPECT_TRUE(step.Unit == 2 || step.Unit == -1) << step.Unit;
+    }
+    // Sight: no hex is seen, not even the border hexes their pixels clamp to.
+    Active.UpdateVisibility();
+    for (const MapHexType& h : Map.Hexes) EXPECT_EQ(h.Seen, 0);
+    for (MapHexType& h : Map.Hexes) h.Seen = 1; // the enemy in plain view
+
+    // Searches: none starts from no hex, and the marks stay as they were.
+    Map.SetHexMark(5, 5, 2);
+    for (int32_t u : {0, 1, 3}) {
+        SCOPED_TRACE(u);
+        EXPECT_FALSE(Active.CanUnitMove(u));
+        EXPECT_FALSE(Active.CanUnitShoot(u));
+        EXPECT_EQ(Map.GetHex(5, 5).Mark, 2);
+    }
+    EXPECT_EQ(Active.FindNextMovableUnit(2), -1);
+    EXPECT_EQ(Active.FindNextShooterUnit(2), -1);
+    for (const MapHexType& h : Map.Hexes) EXPECT_EQ(h.Mark, 0);
+
+    // Selection: no rectangle, however large, and no single pick takes them into a group.
+    Active.SelectUnitsInRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0);
+    Active.SelectUnitInGroup(0, 0);
+    Active.SelectUnitInGroup(3, 1);
+    EXPECT_EQ(Active.CountGroupSelection(), 0);
+
+    // A vital hex names a hex of the grid: none marks a unit on no hex.
+    Active.SetVitalUnitAt(-1, 2, 5);
+    Active.SetVitalUnitAt(12, 3, 5);
+    for (const ActiveDataType& u : Active.Units) EXPECT_EQ(u.Vital, 0) << u.Index;
+
+    // Killing one touches no hex of the map.
+    const std::vector<MapHexType> before = Map.Hexes;
+    Active.KillUnit(0);
+    Active.KillUnit(3);
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(Map.Hexes[i].Unit, before[i].Unit) << i;
+        EXPECT_EQ(Map.Hexes[i].Leader, before[i].Leader) << i;
+    }
+    EXPECT_EQ(Map.GetHexUnit(0, 2), 2);
 }
 
 TEST_F(Army, TheReserveHoldsUnitsThenLeadersOffTheMap) {
@@ -401,6 +483,67 @@ TEST_F(Army, BuyingCopiesTheOfferAndPaysForItOnlyOnTheLocalPlayersTurn) {
     Active.BuyShopUnit(1, 4, 4);
     EXPECT_EQ(Treasury, 50);
     EXPECT_EQ(Active.Units.size(), 3u);
+}
+
+// Deploying and buying share their start on the battlefield: whatever the record carried,
+// the new unit stands on its hex with a whole turn before it and nothing of this turn
+// done, and the local side sees around it.
+TEST_F(Army, ADeployedOrBoughtUnitStartsItsTurnAfresh) {
+    struct Case {
+        const char* Why;
+        bool Buy;
+        uint8_t Action, State;
+    } cases[] = {{"deployed", false, uaFresh, usReady}, {"bought", true, uaDone, usDone}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        Map = TMap();
+        MakeGrid(12, 10);
+        MapFileData d = MapData();
+        MapShop s;
+        s.ShopId = 1;
+        s.Units = {UnitRecord(1, 0, 0)};
+        d.Shops = {s};
+        d.ReserveUnits = {UnitRecord(1, 1, 1)};
+        Load(d);
+        // A record that carries the marks of a turn already played.
+        ActiveDataType& rec = c.Buy ? Active.Shops[0].Units[0] : Active.Reserve[0];
+        rec.MovementLeft = 0.5f;
+        rec.MovesMade = 2;
+        rec.AttacksMade = 3;
+        rec.Direction = 6;
+        rec.Moved = rec.Fought = rec.Supported = rec.GroupSelected = rec.OrderDone = true;
+        rec.ScreenLeft = rec.ScreenTop = rec.ScreenRight = rec.ScreenBottom = 999;
+        rec.Column = rec.Row = rec.DestColumn = rec.DestRow = 7;
+        rec.Index = 42;
+        Active.SelectShopById(1);
+        ASSERT_FALSE(Map.GetHexSeen(5, 5));
+        if (c.Buy) Active.BuyShopUnit(0, 5, 5);
+        else Active.DeployReserveUnit(0, 5, 5);
+
+        ASSERT_EQ(Active.Units.size(), 1u);
+        const ActiveDataType& u = Active.Units[0];
+        EXPECT_EQ(u.Index, 0);
+        EXPECT_EQ(u.Column, 5);
+        EXPECT_EQ(u.Row, 5);
+        EXPECT_EQ(u.DestColumn, 5);
+        EXPECT_EQ(u.DestRow, 5);
+        EXPECT_EQ(u.X, Map.HexCentreX(5, 5));
+        EXPECT_EQ(u.Y, Map.HexCentreY(5, 5));
+        EXPECT_EQ(u.ScreenLeft, u.X);
+        EXPECT_EQ(u.ScreenRight, u.X);
+        EXPECT_EQ(u.ScreenTop, u.Y);
+        EXPECT_EQ(u.ScreenBottom, u.Y);
+        EXPECT_FLOAT_EQ(u.MovementLeft, u.Movement);
+        EXPECT_EQ(u.MovesMade, 0);
+        EXPECT_EQ(u.AttacksMade, 0);
+        EXPECT_EQ(u.Direction, 3);
+        EXPECT_EQ(u.Action, c.Action);
+        EXPECT_EQ(u.State, c.State);
+        EXPECT_FALSE(u.Moved || u.Fought || u.Supported || u.GroupSelected || u.OrderDone);
+        EXPECT_EQ(Map.GetHexUnit(5, 5), 0);
+        EXPECT_TRUE(Map.GetHexSeen(5, 5));
+        EXPECT_TRUE(Map.GetHexSeen(6, 5));
+    }
 }
 
 TEST_F(Army, ATargetObjectIsAUnitOfItsTypeThatStandsStill) {

@@ -3,6 +3,10 @@
 // the next unit that can act, and the group selection.
 #include "UnitsFixture.h"
 
+#include "panel/UnitPanel.h"
+
+#include <functional>
+
 namespace {
 
 constexpr std::array<int, 11> TypeFrames{4, 2, 3, 3, 3, 9, 5, 5, 3, 3, 4};
@@ -151,6 +155,44 @@ TEST_F(Roster, AUnitStartingItsTurnStandsOnItsDestinationAndALeaderMountsItsHexs
     EXPECT_EQ(U(dead).Action, uaDone);
 }
 
+// A turn that starts while a carrier still walks puts the carrier and its leader down on
+// the carrier's destination together, whichever of the two comes first in the list.
+TEST_F(Roster, ALeaderRidingAWalkerStartsTheTurnOnTheWalkersDestination) {
+    for (bool leaderFirst : {true, false}) {
+        SCOPED_TRACE(leaderFirst ? "leader first" : "unit first");
+        Active.Units.clear();
+        Map = TMap();
+        MakeGrid(12, 10);
+        const int32_t first = PlaceUnit(1, 2, 2, 1, leaderFirst);
+        const int32_t second = PlaceUnit(1, 2, 2, 1, !leaderFirst);
+        const int32_t a = leaderFirst ? second : first, l = leaderFirst ? first : second;
+        U(a).Leader = l;
+        U(l).Carrier = a;
+        U(a).Walking = true;
+        U(a).DestColumn = 6;
+        U(a).DestRow = 4;
+        U(a).X = U(a).Y = 1;
+        // The walk moved both map places to the destination at once.
+        Map.SetHexUnit(2, 2, -1);
+        Map.SetHexLeader(2, 2, -1);
+        Map.SetHexUnit(6, 4, a);
+        Map.SetHexLeader(6, 4, l);
+        // Another unit has taken the hex the pair left: the leader must not mount it.
+        const int32_t other = PlaceUnit(1, 2, 2);
+        for (int32_t i = 0; i < Active.GetUnitCount(); ++i) Active.StartUnitTurn(i);
+        for (int32_t i : {a, l}) {
+            EXPECT_FALSE(U(i).Walking);
+            EXPECT_EQ(U(i).Column, 6);
+            EXPECT_EQ(U(i).Row, 4);
+            EXPECT_EQ(U(i).X, Map.HexCentreX(6, 4));
+            EXPECT_EQ(U(i).Y, Map.HexCentreY(6, 4));
+        }
+        EXPECT_EQ(U(l).Carrier, a);
+        EXPECT_EQ(U(a).Leader, l);
+        EXPECT_EQ(U(other).Leader, -1);
+    }
+}
+
 TEST_F(Roster, KillingAUnitKillsTheLeaderItCarriesButKillingALeaderLeavesItsCarrier) {
     const int32_t a = PlaceUnit(1, 2, 2);
     const int32_t l = PlaceUnit(1, 2, 2, 1, true);
@@ -286,6 +328,62 @@ TEST_F(Roster, AChargingUnitCannotShoot) {
     EXPECT_FALSE(Active.CanUnitShoot(-1));
 }
 
+TEST_F(Roster, AUnitWithAnEnemyInItsRangeCanShootAndIsFoundAsTheNextShooter) {
+    for (MapHexType& h : Map.Hexes) h.Seen = 1;
+    const int32_t a = PlaceUnit(1, 2, 2);      // the enemy two hexes away
+    const int32_t far = PlaceUnit(1, 9, 9);    // nothing within its range
+    const int32_t enemy = PlaceUnit(1, 4, 2, 2);
+    const int32_t done = PlaceUnit(1, 5, 3);   // in range, but done
+    const int32_t moving = PlaceUnit(1, 5, 1); // in range, but may only move
+    const int32_t carried = PlaceUnit(1, 2, 2, 1, true);
+    const int32_t b = PlaceUnit(1, 6, 2);      // may still attack, not move
+    for (int32_t u : {a, far, enemy, done, moving, carried, b}) U(u).ShootingRange = 3;
+    U(far).ShootingRange = 2;
+    U(done).Action = uaDone;
+    U(moving).Action = uaMoveOnly;
+    U(carried).Carrier = a;
+    U(b).Action = uaAttackOnly;
+
+    EXPECT_TRUE(Active.CanUnitShoot(a));
+    EXPECT_TRUE(Active.CanUnitShoot(b));
+    EXPECT_FALSE(Active.CanUnitShoot(far));
+    EXPECT_FALSE(Active.CanUnitShoot(done));
+    EXPECT_FALSE(Active.CanUnitShoot(moving));
+    // The trial leaves the marks as they were.
+    Map.SetHexMark(0, 0, 1);
+    EXPECT_TRUE(Active.CanUnitShoot(a));
+    EXPECT_EQ(Map.GetHex(0, 0).Mark, 1);
+    EXPECT_EQ(Map.GetHex(4, 2).Mark, 0);
+    Map.SetHexMark(0, 0, 0);
+
+    // An enemy within range is a target only where the local side sees it.
+    Map.SetHexUnit(4, 2, -1);
+    Map.SetHexUnit(8, 8, enemy);
+    EXPECT_TRUE(Active.CanUnitShoot(far));
+    EXPECT_FALSE(Active.CanUnitShoot(a));
+    Map.Hexes[size_t(8) * size_t(Map.Columns) + 8].Seen = 0;
+    EXPECT_FALSE(Active.CanUnitShoot(far));
+    Map.SetHexUnit(8, 8, -1);
+    Map.SetHexUnit(4, 2, enemy);
+
+    // The next shooter after a unit, in index order and round, never the unit itself:
+    // only fresh or attack-only units of the local side that ride with nobody.
+    EXPECT_EQ(Active.FindNextShooterUnit(a), b);
+    EXPECT_EQ(Active.FindNextShooterUnit(far), b);
+    EXPECT_EQ(Active.FindNextShooterUnit(b), a);
+    EXPECT_EQ(Active.FindNextShooterUnit(100), a); // clamped to the last
+    EXPECT_EQ(Active.FindNextShooterUnit(-3), b);  // clamped to the first
+    // The marks of the tries are cleared.
+    for (const MapHexType& h : Map.Hexes) EXPECT_EQ(h.Mark, 0);
+    // Alone, a shooter is not its own next one.
+    U(b).Action = uaDone;
+    EXPECT_EQ(Active.FindNextShooterUnit(a), -1);
+    EXPECT_EQ(Active.FindNextShooterUnit(b), a);
+    // On the other side's machine, its own shooter.
+    LocalSide = 2;
+    EXPECT_EQ(Active.FindNextShooterUnit(b), enemy);
+}
+
 TEST_F(Roster, AGroupRectangleSelectsOnlyFightingUnitsOfTheSideToMove) {
     const int32_t a = PlaceUnit(1, 2, 2);
     const int32_t engine = PlaceUnit(2, 3, 2);
@@ -322,6 +420,156 @@ TEST_F(Roster, AGroupRectangleSelectsOnlyFightingUnitsOfTheSideToMove) {
     Active.SelectUnitsInRect(left, top, right, top, 0);
     EXPECT_EQ(Active.CountGroupSelection(), 1);
     EXPECT_TRUE(U(enemy).GroupSelected);
+}
+
+// The equipment box: a catalogue whose foot soldiers offer two weapons and two armours.
+class EquipmentBox : public UnitsTest {
+protected:
+    void SetUp() override {
+        UnitsTest::SetUp();
+        KnowTypeSets("inf", TypeFrames);
+        KnowTypeSets("lord", TypeFrames);
+        TTypeSpec inf, engine, lord;
+        inf.EquipmentPicture = 6;
+        inf.Weapons = {2, 1};
+        inf.Armors = {1, 2};
+        engine.Engine = 1;
+        lord.Sets = "lord";
+        LoadCatalogue(CatalogueText({inf, engine}, {lord},
+                                    {WeaponLine("spear", "0", 15, 100), WeaponLine("sword", "0.6", 40, 200)},
+                                    {ArmorLine("cloth", "0", 5, 300), ArmorLine("mail", "0.8", 60, 400)}));
+        Panel = TPanel();
+    }
+    ActiveDataType& U(int32_t i) { return Active.Units[size_t(i)]; }
+};
+
+TEST_F(EquipmentBox, TheBoxOffersTheTypesWeaponsThenArmoursWithItsButtons) {
+    const int32_t unit = PlaceUnit(1, 2, 2);
+    PlaceUnit(1, 7, 7); // another fighting unit of the side: the unit may be dismissed
+    U(unit).WeaponSlot = 1;
+    U(unit).ArmorSlot = 0;
+    U(unit).CarryOver = true;
+    Active.SelectedUnit = unit;
+    Active.ShowUnitEquipment(unit);
+    ASSERT_TRUE(Panel.EquipmentVisible);
+    EXPECT_EQ(Panel.EquipmentUnit, unit);
+    EXPECT_EQ(Panel.EquipmentFrame, 6);
+    EXPECT_EQ(Panel.ButtonShown, (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_EQ(Panel.ButtonEnabled, (std::array<bool, 4>{true, true, true, true}));
+
+    // Weapons in the type's order (sword, then spear), then the armours; the numbers of
+    // each line counted from its base: panel rectangle +0..3, melee and shot bonus +14
+    // and +15 for a weapon (its range shown +11), +10 and +11 for an armour.
+    struct TOffer {
+        int32_t Weapon, Armor, Left, Cost;
+        float Level;
+        int32_t Bonus1, Bonus2, Range;
+        bool Owned;
+    };
+    const TOffer want[] = {
+        {0, -1, 200, 40, 0.6f, 214, 215, 211, false},
+        {1, -1, 100, 15, 0.0f, 114, 115, 111, true},
+        {-1, 0, 300, 5, 0.0f, 310, 311, 0, true},
+        {-1, 1, 400, 60, 0.8f, 410, 411, 0, false},
+    };
+    ASSERT_EQ(Panel.Regions.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        const EquipmentRegion& r = Panel.Regions[i];
+        EXPECT_EQ(r.WeaponIndex, want[i].Weapon);
+        EXPECT_EQ(r.ArmorIndex, want[i].Armor);
+        EXPECT_EQ(r.Left, want[i].Left);
+        EXPECT_EQ(r.Top, want[i].Left + 1);
+        EXPECT_EQ(r.Right, want[i].Left + 2);
+        EXPECT_EQ(r.Bottom, want[i].Left + 3);
+        EXPECT_EQ(r.Cost, want[i].Cost);
+        EXPECT_EQ(r.Level, want[i].Level);
+        EXPECT_EQ(r.Bonus1, want[i].Bonus1);
+        EXPECT_EQ(r.Bonus2, want[i].Bonus2);
+        EXPECT_EQ(r.RangeBonus, want[i].Range);
+        EXPECT_EQ(r.Owned, want[i].Owned);
+        EXPECT_FALSE(r.Offered);
+    }
+}
+
+TEST_F(EquipmentBox, WhichButtonsAreShownAndWhichWork) {
+    struct TCase {
+        const char* What;
+        std::function<void(TActive&, int32_t unit, int32_t other)> Set;
+        std::array<bool, 4> Shown, Enabled;
+    };
+    using B = std::array<bool, 4>;
+    const B all{true, true, true, true}, none{};
+    const TCase cases[] = {
+        {"selected, out of the fight", [](TActive&, int32_t, int32_t) {}, all, all},
+        {"resupplied", [](TActive& a, int32_t u, int32_t) { a.Units[size_t(u)].Resupplied = true; },
+         {true, false, true, true}, {true, false, true, true}},
+        {"reinforced", [](TActive& a, int32_t u, int32_t) { a.Units[size_t(u)].Reinforced = true; },
+         {true, true, false, true}, {true, true, false, true}},
+        {"not carried over", [](TActive& a, int32_t u, int32_t) { a.Units[size_t(u)].CarryOver = false; },
+         {true, true, true, false}, {true, true, true, false}},
+        {"vital", [](TActive& a, int32_t u, int32_t) { a.Units[size_t(u)].Vital = 1; }, {true, true, true, false},
+         {true, true, true, false}},
+        {"the side's last fighter (the other fell)",
+         [](TActive& a, int32_t, int32_t o) { a.Units[size_t(o)].Strength = 0; }, all, {true, true, true, false}},
+        {"the side's last fighter (the other is an engine)",
+         [](TActive& a, int32_t, int32_t o) { a.Units[size_t(o)].TypeNumber = 2; }, all, {true, true, true, false}},
+        {"moved", [](TActive& a, int32_t u, int32_t) { a.Units[size_t(u)].Moved = true; }, all, none},
+        {"fought", [](TActive& a, int32_t u, int32_t) { a.Units[size_t(u)].Fought = true; }, all, none},
+        {"an enemy beside it",
+         [](TActive& a, int32_t, int32_t) {
+             ActiveDataType e = a.Units[0];
+             e.Side = 2;
+             e.Index = int32_t(a.Units.size());
+             a.Units.push_back(e);
+             Map.SetHexUnit(3, 2, e.Index);
+         },
+         all, none},
+        {"nothing selected", [](TActive& a, int32_t, int32_t) { a.SelectedUnit = -1; }, all, none},
+        {"the other side's unit",
+         [](TActive& a, int32_t u, int32_t) {
+             a.Units[size_t(u)].Side = 2;
+             a.SelectedUnit = -1;
+         },
+         none, none},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Active.Units.clear();
+        MakeGrid(12, 10);
+        Panel = TPanel();
+        const int32_t unit = PlaceUnit(1, 2, 2);
+        const int32_t other = PlaceUnit(1, 7, 7);
+        U(unit).CarryOver = true;
+        Active.SelectedUnit = unit;
+        c.Set(Active, unit, other);
+        Active.ShowUnitEquipment(unit);
+        ASSERT_TRUE(Panel.EquipmentVisible);
+        EXPECT_EQ(Panel.ButtonShown, c.Shown);
+        EXPECT_EQ(Panel.ButtonEnabled, c.Enabled);
+    }
+}
+
+TEST_F(EquipmentBox, OnlyAnOrdinaryUnitThatIsSelectedOrWithNothingSelectedOpensTheBox) {
+    const int32_t unit = PlaceUnit(1, 2, 2);
+    const int32_t other = PlaceUnit(1, 7, 7);
+    const int32_t leader = PlaceUnit(1, 4, 4, 1, true);
+    Active.SelectedUnit = other;
+    for (int32_t u : {unit, leader, -1, 99}) {
+        SCOPED_TRACE(u);
+        Active.ShowUnitEquipment(u);
+        EXPECT_FALSE(Panel.EquipmentVisible);
+    }
+    // A type without a picture (a negative frame) opens nothing either.
+    Active.UnitTypes[0].EquipmentPicture = -1;
+    Active.SelectedUnit = -1;
+    Active.ShowUnitEquipment(unit);
+    EXPECT_FALSE(Panel.EquipmentVisible);
+    Active.UnitTypes[0].EquipmentPicture = 0;
+    Active.ShowUnitEquipment(unit);
+    EXPECT_TRUE(Panel.EquipmentVisible);
+    EXPECT_EQ(Panel.EquipmentUnit, unit);
+    EXPECT_EQ(Panel.EquipmentFrame, 0);
 }
 
 TEST_F(Roster, CountsAndSwitches) {
