@@ -69,7 +69,7 @@ struct TArt {
     std::vector<std::vector<THex>> Breaches; // the wall hexes that fall together
 };
 
-// "[TARGET]" line with its patch rows, as written.
+// "[TARGET]" line with its patch rows, as the art text holds them.
 struct TTargetLine {
     std::string Set;
     int Column = 0, Row = 0, X = 0, Y = 0, TypeIndex = 0;

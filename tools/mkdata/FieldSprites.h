@@ -27,7 +27,7 @@ struct TNamedSet {
 struct TDerivedText {
     std::vector<TStaticLine> Statics;
     std::vector<TBackLine> Back;
-    std::vector<TTargetLine> Targets; // set names and strengths as written, the rest derived
+    std::vector<TTargetLine> Targets; // set names and strengths from the art text, the rest derived
     std::vector<TPoint> Chimneys;     // where smoke may rise
     std::vector<bool> Fires;          // which of them are the fires of burning houses
     std::vector<TPoint> Perches;

@@ -1,6 +1,6 @@
-// Group "movies": the intro cut-scene. Part 0 is the video Data/MOV/Intro.avi: 640x480 at
+// Group "movies": the intro cut-scene. Its part 0 is the video Data/MOV/Intro.avi: 640x480 at
 // 15 frames a second, MPEG-4 part 2 pictures and 16-bit PCM sound in an AVI file, encoded
-// with FFmpeg's libraries. Part 1 is the slide "Intro1": a picture for each display width
+// with FFmpeg's libraries. Its part 1 is the slide "Intro1": a picture for each display width
 // (Data/JPG/Intro1-640.jpg, -800, -1024, JPEG through libjpeg-turbo) and its wave
 // (Data/WAV/Intro1.wav).
 //
