@@ -450,10 +450,33 @@ void BuildWeapon(TScene& sc, const TManLook& k, const TManPose& p, const TWeapon
 
 // ---- A man ----
 
-void BuildMan(TScene& sc, const TManLook& k, const TManPose& p, const TFrame& ground,
-              const TFrame* saddle, TMarks* marks) {
+// Where a man's body parts stand for one pose: the frames of the ground under his feet
+// (after a fall), his pelvis, chest and head, and his size.
+struct TManRig {
+    double S = 1;
+    TFrame B, Pv, C, Hd;
+};
+
+// What a man's body is dressed in: the armour class of his body and the colour and gloss
+// of his limbs and torso.
+struct TManDress {
+    bool Plate = false, Mail = false, Padded = false;
+    TColour Limbs, Torso;
+    double LimbGloss = 0;
+};
+
+// His arms once posed: the hands, the elbows, the frame of the weapon in the holding hand
+// and which hand holds it (the right, or the left for a bow).
+struct TManArms {
+    TVec3 Hands[2], Elbows[2];
+    TFrame Weapon;
+    int Holder = 0;
+};
+
+// The root, then the fall about the heels (backwards) or the toes (forwards); a rider is
+// placed on the saddle and falls from it.
+TManRig PlaceMan(const TManLook& k, const TManPose& p, const TFrame& ground, const TFrame* saddle) {
     const double S = k.Size;
-    // The root, then the fall about the heels (backwards) or the toes (forwards).
     TFrame B;
     TFrame Pv;
     if (saddle) {
@@ -475,40 +498,61 @@ void BuildMan(TScene& sc, const TManLook& k, const TManPose& p, const TFrame& gr
     }
     TFrame C = Pv.Yawed(p.Twist).Pitched(p.Lean).Rolled(p.Tilt).Moved(0, 0, 0.27 * S);
     TFrame Hd = C.Moved(0.0, 0, 0.37 * S).Yawed(p.Head).Pitched(p.Nod);
+    return {S, B, Pv, C, Hd};
+}
 
-    const bool plate = k.Body == "plate", mail = k.Body == "mail", padded = k.Body == "gambeson";
-    TColour limbs = plate ? k.Steel : mail ? k.Mail : k.Sleeves;
-    double limbGloss = plate ? 0.7 : mail ? 0.25 : 0;
-    TColour torso = k.Jupon ? k.Arms.Field : plate ? k.Steel : mail ? k.Mail : k.Coat;
+TManDress DressOf(const TManLook& k) {
+    TManDress d;
+    d.Plate = k.Body == "plate";
+    d.Mail = k.Body == "mail";
+    d.Padded = k.Body == "gambeson";
+    d.Limbs = d.Plate ? k.Steel : d.Mail ? k.Mail : k.Sleeves;
+    d.LimbGloss = d.Plate ? 0.7 : d.Mail ? 0.25 : 0;
+    d.Torso = k.Jupon ? k.Arms.Field : d.Plate ? k.Steel : d.Mail ? k.Mail : k.Coat;
+    return d;
+}
 
-    // Legs.
+// Thighs, shins and feet, each leg reaching from the hip to its foot; a rider's knees
+// bend out round the horse and his toes hang.
+void BuildLegs(TScene& sc, const TManLook& k, const TManPose& p, const TManRig& rig, const TManDress& d,
+               bool mounted) {
+    const double S = rig.S;
+    const TFrame &B = rig.B, &Pv = rig.Pv;
+    const bool plate = d.Plate, mail = d.Mail;
     for (int side = 0; side < 2; ++side) {
         double sgn = side ? 1 : -1; // right, left
         const TVec3& foot = side ? p.FootL : p.FootR;
         TVec3 hip = Pv.At(0, sgn * 0.11 * S, -0.03 * S);
         TVec3 ankle = B.At(foot.X, foot.Y * S, foot.Z + AnkleHeight * S);
-        TVec3 pole = B.F + B.L * (sgn * (saddle ? 0.9 : 0.15));
+        TVec3 pole = B.F + B.L * (sgn * (mounted ? 0.9 : 0.15));
         TVec3 knee = Reach(hip, ankle, 0.45 * S, 0.42 * S, pole);
         TColour hose = side ? k.HoseLeft : k.HoseRight;
         TColour legc = plate ? k.Steel : mail ? k.Mail : hose;
         TShape& thigh = sc.Capsule(hip, knee, 0.1 * S, 0.074 * S, legc);
-        thigh.Gloss = limbGloss;
+        thigh.Gloss = d.LimbGloss;
         TShape& shin = sc.Capsule(knee, ankle, 0.072 * S, 0.052 * S, plate ? k.Steel : legc);
-        shin.Gloss = limbGloss;
+        shin.Gloss = d.LimbGloss;
         if (plate) sc.Ball(knee + B.F * 0.03, 0.078 * S, k.Steel).Gloss = 0.8;
         // The foot points along the ground frame, toes dropping as it lifts.
         double lift = std::clamp(foot.Z / 0.15, 0.0, 1.0);
         TVec3 fdir = Normalised(B.F * 1.0 + B.U * (-0.35 * lift - 0.12));
-        if (saddle) fdir = Normalised(B.F * 1.0 + B.U * -0.5);
+        if (mounted) fdir = Normalised(B.F * 1.0 + B.U * -0.5);
         TVec3 toe = ankle + fdir * (0.22 * S) - B.F * (0.03 * S);
         TShape& f = sc.Capsule(ankle - B.F * (0.05 * S), toe, 0.058 * S, 0.046 * S, plate ? k.Steel : k.Boots);
         f.Gloss = plate ? 0.6 : 0.1;
     }
+}
 
-    // Body: hips, the skirt of the jupon or coat, the chest.
+// The body: hips, the skirt of the jupon or coat with its belt, the chest, and the
+// jupon's device on the breast and the back.
+void BuildBody(TScene& sc, const TManLook& k, const TManRig& rig, const TManDress& d) {
+    const double S = rig.S;
+    const TFrame &Pv = rig.Pv, &C = rig.C;
+    const bool mail = d.Mail, padded = d.Padded;
+    const TColour& torso = d.Torso;
     TShape& hips = sc.Ellipsoid(Pv.At(0, 0, 0.06 * S), Pv.F * (0.14 * S), Pv.L * (0.2 * S), Pv.U * (0.14 * S),
                                 k.Jupon ? k.Arms.Field : padded || mail ? torso : k.Coat);
-    hips.Gloss = k.Jupon ? 0 : limbGloss * 0.5;
+    hips.Gloss = k.Jupon ? 0 : d.LimbGloss * 0.5;
     double skirt = k.Skirt * S;
     if (skirt > 0.02) {
         // A flared ring of cloth from the waist, wound so its fronts face outwards.
@@ -538,7 +582,7 @@ void BuildMan(TScene& sc, const TManLook& k, const TManPose& p, const TFrame& gr
     }
     double chestF = (padded ? 0.165 : 0.15) * S, chestL = (padded ? 0.25 : 0.235) * S;
     TShape& chest = sc.Ellipsoid(C.At(0, 0, 0.03 * S), C.F * chestF, C.L * chestL, C.U * (0.22 * S), torso);
-    chest.Gloss = k.Jupon ? 0 : limbGloss * 0.6;
+    chest.Gloss = k.Jupon ? 0 : d.LimbGloss * 0.6;
     if (k.Jupon && k.Arms.Device != "none") {
         // The device on the breast and on the back.
         for (int side = 0; side < 2; ++side) {
@@ -554,50 +598,64 @@ void BuildMan(TScene& sc, const TManLook& k, const TManPose& p, const TFrame& gr
             PaintDevice(face, k.Arms, c, ax, ay);
         }
     }
+}
 
-    // The cloak hangs from the shoulders down the back.
-    if (k.Cloak) {
-        TVec3 top0 = C.At(-0.1 * S, 0.2 * S, 0.18 * S), top1 = C.At(-0.1 * S, -0.2 * S, 0.18 * S);
-        double fall = saddle ? 0.75 : 1.05;
-        TVec3 down = Normalised(Pv.U * -1.0 + Pv.F * -0.28);
-        TVec3 bot0 = top0 + down * (fall * S) + C.L * (0.12 * S), bot1 = top1 + down * (fall * S) - C.L * (0.12 * S);
-        TShape& cl = Flat(sc, {top0, top1, bot1, bot0}, C.F * -1.0, k.CloakArms.Field, Darker(k.CloakArms.Field, 0.75),
-                          false);
-        cl.Bias = -0.04;
-        TVec3 mid = (top0 + top1 + bot0 + bot1) * 0.25 - C.F * 0.01;
-        PaintDevice(cl, k.CloakArms, mid, (top0 - top1) * 0.28, (top0 - bot0) * -0.0 + (top0 + top1 - bot0 - bot1) * 0.18);
-    }
+// The cloak hangs from the shoulders down the back, shorter on a rider.
+void BuildCloak(TScene& sc, const TManLook& k, const TManRig& rig, bool mounted) {
+    const double S = rig.S;
+    const TFrame &Pv = rig.Pv, &C = rig.C;
+    TVec3 top0 = C.At(-0.1 * S, 0.2 * S, 0.18 * S), top1 = C.At(-0.1 * S, -0.2 * S, 0.18 * S);
+    double fall = mounted ? 0.75 : 1.05;
+    TVec3 down = Normalised(Pv.U * -1.0 + Pv.F * -0.28);
+    TVec3 bot0 = top0 + down * (fall * S) + C.L * (0.12 * S), bot1 = top1 + down * (fall * S) - C.L * (0.12 * S);
+    TShape& cl = Flat(sc, {top0, top1, bot1, bot0}, C.F * -1.0, k.CloakArms.Field, Darker(k.CloakArms.Field, 0.75),
+                      false);
+    cl.Bias = -0.04;
+    TVec3 mid = (top0 + top1 + bot0 + bot1) * 0.25 - C.F * 0.01;
+    PaintDevice(cl, k.CloakArms, mid, (top0 - top1) * 0.28, (top0 - bot0) * -0.0 + (top0 + top1 - bot0 - bot1) * 0.18);
+}
 
-    // The pavise on the back.
-    if (k.Shield == "pavise") {
-        TFrame Pa = C.Moved(-0.17 * S, 0, -0.12 * S);
-        TVec3 c = Pa.O, ax = Pa.L * (0.27 * S), ay = Pa.U * (0.42 * S);
-        TShape& pav = Flat(sc, {c - ax - ay, c + ax - ay, c + ax * 0.95 + ay, c - ax * 0.95 + ay}, C.F * -1.0,
-                           k.ShieldArms.Field, k.ShieldBack, false);
-        pav.Bias = -0.02;
-        PaintDevice(pav, k.ShieldArms, c + ay * 0.05, ax * 0.75, ay * 0.55);
-    }
-    if (k.Quiver) {
-        TShape& q = sc.Capsule(C.At(-0.16 * S, -0.1 * S, -0.28 * S), C.At(-0.14 * S, -0.05 * S, 0.16 * S), 0.05 * S,
-                               0.055 * S, k.QuiverColour);
-        q.Bias = -0.02;
-        for (int i = 0; i < 3; ++i)
-            sc.Stroke({C.At(-0.14 * S, (-0.07 + 0.025 * i) * S, 0.16 * S),
-                       C.At((-0.12 - 0.01 * i) * S, (-0.06 + 0.03 * i) * S, 0.27 * S)},
-                      1.0, {0.92, 0.9, 0.86})
-                .Bias = -0.02;
-    }
+// The pavise carried on the back, with its arms painted on.
+void BuildPavise(TScene& sc, const TManLook& k, const TManRig& rig) {
+    const double S = rig.S;
+    const TFrame& C = rig.C;
+    TFrame Pa = C.Moved(-0.17 * S, 0, -0.12 * S);
+    TVec3 c = Pa.O, ax = Pa.L * (0.27 * S), ay = Pa.U * (0.42 * S);
+    TShape& pav = Flat(sc, {c - ax - ay, c + ax - ay, c + ax * 0.95 + ay, c - ax * 0.95 + ay}, C.F * -1.0,
+                       k.ShieldArms.Field, k.ShieldBack, false);
+    pav.Bias = -0.02;
+    PaintDevice(pav, k.ShieldArms, c + ay * 0.05, ax * 0.75, ay * 0.55);
+}
 
-    // Arms.
-    TVec3 hands[2];
-    TFrame Wf;
+// The quiver on the back, three fletchings showing over its mouth.
+void BuildQuiver(TScene& sc, const TManLook& k, const TManRig& rig) {
+    const double S = rig.S;
+    const TFrame& C = rig.C;
+    TShape& q = sc.Capsule(C.At(-0.16 * S, -0.1 * S, -0.28 * S), C.At(-0.14 * S, -0.05 * S, 0.16 * S), 0.05 * S,
+                           0.055 * S, k.QuiverColour);
+    q.Bias = -0.02;
+    for (int i = 0; i < 3; ++i)
+        sc.Stroke({C.At(-0.14 * S, (-0.07 + 0.025 * i) * S, 0.16 * S),
+                   C.At((-0.12 - 0.01 * i) * S, (-0.06 + 0.03 * i) * S, 0.27 * S)},
+                  1.0, {0.92, 0.9, 0.86})
+            .Bias = -0.02;
+}
+
+// The arms: the holding hand reaches its target first and sets the weapon's frame; the
+// other hand then grips the weapon where the pose asks it to, or reaches its own target.
+TManArms BuildArms(TScene& sc, const TManLook& k, const TManPose& p, const TManRig& rig, const TManDress& d) {
+    const double S = rig.S;
+    const TFrame& C = rig.C;
+    const bool plate = d.Plate, mail = d.Mail;
+    const TColour& limbs = d.Limbs;
+    TManArms a;
+    TVec3(&hands)[2] = a.Hands;
+    TVec3(&elbow)[2] = a.Elbows;
     bool bow = k.Weapon == "bow";
     TVec3 handTarget[2] = {C.At(p.HandR.X * S, p.HandR.Y * S, p.HandR.Z * S),
                            C.At(p.HandL.X * S, p.HandL.Y * S, p.HandL.Z * S)};
     TVec3 shoulder[2] = {C.At(0, -0.225 * S, 0.14 * S), C.At(0, 0.225 * S, 0.14 * S)};
-    // The holding hand first: the right, or the left for a bow.
     int holder = bow ? 1 : 0, other = 1 - holder;
-    TVec3 elbow[2];
     auto arm = [&](int side) {
         double sgn = side ? 1 : -1;
         TVec3 pole = C.Dir({-0.45, sgn * 0.75, -0.55});
@@ -605,23 +663,33 @@ void BuildMan(TScene& sc, const TManLook& k, const TManPose& p, const TFrame& gr
         hands[side] = handTarget[side];
     };
     arm(holder);
+    TFrame& Wf = a.Weapon;
     Wf = C.Yawed(p.WYaw).Pitched(-p.WPitch).Rolled(p.WRoll);
     Wf.O = hands[holder];
     if (p.Grip != 0 && k.Weapon != "none") handTarget[other] = Wf.At(p.Grip * S, 0, 0);
     arm(other);
+    a.Holder = holder;
     for (int side = 0; side < 2; ++side) {
         TShape& up = sc.Capsule(shoulder[side], elbow[side], 0.075 * S, 0.064 * S, limbs);
-        up.Gloss = limbGloss;
+        up.Gloss = d.LimbGloss;
         TShape& fo = sc.Capsule(elbow[side], hands[side], 0.064 * S, 0.052 * S, limbs);
-        fo.Gloss = limbGloss;
+        fo.Gloss = d.LimbGloss;
         TShape& h = sc.Ball(hands[side], 0.06 * S, plate ? k.Steel : k.Skin);
         h.Gloss = plate ? 0.6 : 0;
         if (plate) sc.Ball(shoulder[side] + C.U * 0.02, 0.095 * S, k.Steel).Gloss = 0.8;
         else sc.Ball(shoulder[side], 0.08 * S, k.Jupon && !mail ? limbs : limbs);
     }
+    return a;
+}
 
-    // Neck and head, drawn large as game figures have them.
-    const double HS = 1.25 * S;
+// Heads are drawn large, as game figures have them.
+constexpr double HeadScale = 1.25;
+
+// The neck, the head with its hair, and the helmet or hood over it.
+void BuildHead(TScene& sc, const TManLook& k, const TManRig& rig, const TManDress& d) {
+    const TFrame &C = rig.C, &Hd = rig.Hd;
+    const bool plate = d.Plate, mail = d.Mail;
+    const double HS = HeadScale * rig.S;
     sc.Capsule(C.At(0, 0, 0.2 * HS), Hd.At(0, 0, -0.06 * HS), 0.052 * HS, 0.05 * HS,
                k.Helmet == "greathelm" || mail || plate ? k.Mail : k.Skin)
         .Edge = false;
@@ -710,7 +778,13 @@ void BuildMan(TScene& sc, const TManLook& k, const TManPose& p, const TFrame& gr
         fur.Bias = 0.03;
         cap(0.09, 0.09, 0.09, 0.12, k.HelmetColour, 0).Bias = 0.035;
     }
-    // Crests.
+}
+
+// The crest over the helmet: a plume of three feathers, a gilded crown, or both.
+void BuildCrest(TScene& sc, const TManLook& k, const TManRig& rig) {
+    const TFrame& Hd = rig.Hd;
+    const double HS = HeadScale * rig.S;
+    const std::string& hm = k.Helmet;
     double crown = hm == "greathelm" ? 0.16 : hm == "kettle" ? 0.14 : 0.17;
     if (k.Crest == "plume" || k.Crest == "crownplume") {
         for (int i = 0; i < 3; ++i) {
@@ -740,37 +814,56 @@ void BuildMan(TScene& sc, const TManLook& k, const TManPose& p, const TFrame& gr
         ring.Gloss = 0.9;
         ring.Bias = 0.045;
     }
+}
 
-    // Shield on the left forearm.
-    if (k.Shield == "heater" || k.Shield == "round") {
-        TFrame Sf = C.Yawed(28 + p.ShieldYaw).Pitched(p.ShieldPitch);
-        Sf.O = Lerp(elbow[1], hands[1], 0.55) + Sf.F * (0.05 * S) + Sf.U * (-0.02 * S);
-        std::vector<TVec3> pts;
-        double w = (k.Shield == "round" ? 0.22 : 0.21) * S, h = (k.Shield == "round" ? 0.22 : 0.28) * S;
-        if (k.Shield == "round") {
-            for (int i = 0; i < 16; ++i) {
-                double a = 2 * Pi * i / 16;
-                pts.push_back(Sf.At(0, std::cos(a) * w, std::sin(a) * h));
-            }
-        } else {
-            pts.push_back(Sf.At(0, -w, h));
-            pts.push_back(Sf.At(0, w, h));
-            for (int i = 1; i <= 7; ++i) {
-                double t = i / 7.0;
-                pts.push_back(Sf.At(0, w * std::cos(t * Pi / 2) * (1 - 0.15 * t), h - 2 * h * std::sin(t * Pi / 2 * 0.98)));
-            }
-            for (int i = 6; i >= 1; --i) {
-                double t = i / 7.0;
-                pts.push_back(Sf.At(0, -w * std::cos(t * Pi / 2) * (1 - 0.15 * t), h - 2 * h * std::sin(t * Pi / 2 * 0.98)));
-            }
+// A heater or round shield on the left forearm, turned by the pose, its arms painted on.
+void BuildShield(TScene& sc, const TManLook& k, const TManPose& p, const TManRig& rig, const TManArms& arms) {
+    const double S = rig.S;
+    const TFrame& C = rig.C;
+    TFrame Sf = C.Yawed(28 + p.ShieldYaw).Pitched(p.ShieldPitch);
+    Sf.O = Lerp(arms.Elbows[1], arms.Hands[1], 0.55) + Sf.F * (0.05 * S) + Sf.U * (-0.02 * S);
+    std::vector<TVec3> pts;
+    double w = (k.Shield == "round" ? 0.22 : 0.21) * S, h = (k.Shield == "round" ? 0.22 : 0.28) * S;
+    if (k.Shield == "round") {
+        for (int i = 0; i < 16; ++i) {
+            double a = 2 * Pi * i / 16;
+            pts.push_back(Sf.At(0, std::cos(a) * w, std::sin(a) * h));
         }
-        TShape& sh = Flat(sc, pts, Sf.F, k.ShieldArms.Field, k.ShieldBack, false);
-        sh.Bias = 0.02;
-        PaintDevice(sh, k.ShieldArms, Sf.At(0, 0, 0.05 * h), Sf.L * (w * 0.78), Sf.U * (h * 0.72));
+    } else {
+        pts.push_back(Sf.At(0, -w, h));
+        pts.push_back(Sf.At(0, w, h));
+        for (int i = 1; i <= 7; ++i) {
+            double t = i / 7.0;
+            pts.push_back(Sf.At(0, w * std::cos(t * Pi / 2) * (1 - 0.15 * t), h - 2 * h * std::sin(t * Pi / 2 * 0.98)));
+        }
+        for (int i = 6; i >= 1; --i) {
+            double t = i / 7.0;
+            pts.push_back(Sf.At(0, -w * std::cos(t * Pi / 2) * (1 - 0.15 * t), h - 2 * h * std::sin(t * Pi / 2 * 0.98)));
+        }
     }
+    TShape& sh = Flat(sc, pts, Sf.F, k.ShieldArms.Field, k.ShieldBack, false);
+    sh.Bias = 0.02;
+    PaintDevice(sh, k.ShieldArms, Sf.At(0, 0, 0.05 * h), Sf.L * (w * 0.78), Sf.U * (h * 0.72));
+}
 
-    TWeaponFrame wf{Wf, hands[holder]};
-    if (k.Weapon != "none" && p.Drop < 0.5) BuildWeapon(sc, k, p, wf, B, hands[0], marks);
+// A man, on foot or in the saddle: his parts are added to the scene in this order, which
+// the drawing keeps for parts at the same depth.
+void BuildMan(TScene& sc, const TManLook& k, const TManPose& p, const TFrame& ground,
+              const TFrame* saddle, TMarks* marks) {
+    const bool mounted = saddle != nullptr;
+    const TManRig rig = PlaceMan(k, p, ground, saddle);
+    const TManDress d = DressOf(k);
+    BuildLegs(sc, k, p, rig, d, mounted);
+    BuildBody(sc, k, rig, d);
+    if (k.Cloak) BuildCloak(sc, k, rig, mounted);
+    if (k.Shield == "pavise") BuildPavise(sc, k, rig);
+    if (k.Quiver) BuildQuiver(sc, k, rig);
+    const TManArms arms = BuildArms(sc, k, p, rig, d);
+    BuildHead(sc, k, rig, d);
+    BuildCrest(sc, k, rig);
+    if (k.Shield == "heater" || k.Shield == "round") BuildShield(sc, k, p, rig, arms);
+    TWeaponFrame wf{arms.Weapon, arms.Hands[arms.Holder]};
+    if (k.Weapon != "none" && p.Drop < 0.5) BuildWeapon(sc, k, p, wf, rig.B, arms.Hands[0], marks);
 }
 
 // ---- A horse ----
