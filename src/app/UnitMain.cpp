@@ -138,13 +138,11 @@ void TFormMain::FormCreate() {
     }
 
     // 8. The effect sound set "FX" and the music list. Without a sound device the game
-    // runs silent; a bank that cannot be read ends the start with a clear message.
+    // runs silent, which the error log, emptied above, says once; a bank that cannot be
+    // read ends the start with a clear message.
+    Sound.NoDeviceLogged = false;
     try {
-        Sound.LoadSoundSet("FX");
-        MusicListType music{};
-        music[0].second = "Music:Menu";
-        music[1].second = "Music:Battle";
-        Sound.SetMusicList(music);
+        Sound.LoadStartSounds();
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("The sound banks cannot be loaded from \"") +
                                  SoundFolder + "\": " + e.what());

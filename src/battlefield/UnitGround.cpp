@@ -52,21 +52,10 @@ int32_t NextInt() {
     return FieldInt(NextField(false));
 }
 
-int32_t Saturate(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // v - d with the wrap of 32-bit arithmetic: a texture's offset only matters modulo its
 // size, and a counter that runs for ever must not overflow.
 int32_t WrappingSub(int32_t v, int32_t d) {
     return int32_t(uint32_t(v) - uint32_t(d));
-}
-
-void LogLoadProblem(const std::string& text) {
-    try {
-        WriteErrorLog("Loading error: " + text);
-    } catch (const EInOutError&) {
-    }
 }
 
 bool Details() {
@@ -230,7 +219,7 @@ void TGround::LoadGroundViews(const std::string& FileName) {
         StartViews.push_back({v.Value, v.Column - 1, v.Row - 1});
     }
     if (unusable > 0)
-        LogLoadProblem(path + ": " + std::to_string(unusable) +
+        LogLoadingError(path + ": " + std::to_string(unusable) +
                        " starting views name no hex; left out");
     Redraw = true;
 }
@@ -261,13 +250,31 @@ void TGround::DrawGround() {
                            Saturate(int64_t(r.Right) - ScrollX),
                            Saturate(int64_t(r.Bottom) - ScrollY));
     };
+    // A battlefield rectangle painted again: the picture, the pieces and the textures at
+    // their offsets of this frame, then its markings; the units are drawn over it again.
+    const auto repaint = [&](const GroundRectType& r) {
+        const int64_t left = int64_t(r.Left) - ScrollX, top = int64_t(r.Top) - ScrollY;
+        const int64_t right = int64_t(r.Right) - ScrollX, bottom = int64_t(r.Bottom) - ScrollY;
+        if (r.Right < r.Left || r.Bottom < r.Top || right < 0 || bottom < 0 || left >= Photo.ScreenWidth ||
+            top >= Photo.ScreenHeight)
+            return; // none of it on the screen
+        RepaintRect(Saturate(left), Saturate(top), Saturate(right), Saturate(bottom));
+        marksIn(r);
+        AnimatedRects.push_back(r);
+    };
     const uint8_t previousMode = Photo.GetRecordMode();
     Photo.SetRecordMode(rmRecordOnly);
     for (const GroundBackType& b : BackItems) {
         const int32_t x = Saturate(int64_t(b.Left) - ScrollX),
                       y = Saturate(int64_t(b.Top) - ScrollY);
         if (b.Kind == bkAnimated) {
-            if (Details()) Photo.DrawFrame(x, y, true, dmOpaque, b.Set, b.Frame);
+            if (!Details()) continue;
+            if (Redraw)
+                Photo.DrawFrame(x, y, true, dmOpaque, b.Set, b.Frame);
+            else
+                // Drawn over the last frame, the piece would cover what the whole picture
+                // draws over it (markings, units, scenery): its place is painted again.
+                repaint(PiecePlace(b));
         } else if (b.Kind == bkMaskedTexture || b.Kind == bkOpaqueTexture) {
             if (Redraw) {
                 Photo.SetFrameWrap(b.Set, 0, b.WrapX, b.WrapY);
@@ -275,19 +282,10 @@ void TGround::DrawGround() {
                                 0);
             } else if (Details()) {
                 // A masked texture blended over its own last frame would build up; its tiles
-                // get the picture, the pieces and this texture at its new offsets instead,
-                // then their markings. One texture after the other, so where two share
-                // tiles nothing is blended twice.
-                const GroundRectType r = tiles(b);
-                const int64_t left = int64_t(r.Left) - ScrollX, top = int64_t(r.Top) - ScrollY;
-                const int64_t right = int64_t(r.Right) - ScrollX,
-                              bottom = int64_t(r.Bottom) - ScrollY;
-                if (right < 0 || bottom < 0 || left >= Photo.ScreenWidth ||
-                    top >= Photo.ScreenHeight)
-                    continue; // none of it on the screen
-                RepaintRect(Saturate(left), Saturate(top), Saturate(right), Saturate(bottom));
-                marksIn(r);
-                AnimatedRects.push_back(r);
+                // get the picture, the pieces and this texture at its new offsets instead.
+                // One texture after the other, so where two share tiles nothing is
+                // blended twice.
+                repaint(tiles(b));
             }
         }
     }
@@ -330,8 +328,24 @@ void TGround::ClearBeyondPicture() const {
     }
 }
 
+GroundRectType TGround::PiecePlace(const GroundBackType& Item) {
+    // Every frame's rectangle, so the place also covers the frame shown last.
+    GroundRectType r;
+    for (int32_t f = 0; f <= Photo.GetFrameHigh(Item.Set); ++f) {
+        const FrameInfo i = Photo.GetFrameInfo(Item.Set, f);
+        if (i.Width < 1 || i.Height < 1) continue;
+        const int64_t left = int64_t(Item.Left) - i.HotX, top = int64_t(Item.Top) - i.HotY;
+        const GroundRectType g{Saturate(left), Saturate(top), Saturate(left + i.Width - 1),
+                               Saturate(top + i.Height - 1)};
+        r = r.Right < r.Left ? g
+                             : GroundRectType{std::min(r.Left, g.Left), std::min(r.Top, g.Top),
+                                              std::max(r.Right, g.Right), std::max(r.Bottom, g.Bottom)};
+    }
+    return r;
+}
+
 void TGround::RepaintRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
-    Photo.SetClip(Left, Top, Right, Bottom);
+    Photo.SetRedrawArea(Left, Top, Right, Bottom);
     Photo.DrawFrame(Saturate(-int64_t(ScrollX)), Saturate(-int64_t(ScrollY)), false, dmOpaque,
                     GroundSet, 0);
     // Without them the rectangle would show the plain picture where a banner waves or
@@ -346,7 +360,7 @@ void TGround::RepaintRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bott
             Photo.DrawFrame(x, y, false, b.Kind == bkMaskedTexture ? dmMasked : dmOpaque, b.Set, 0);
         }
     }
-    Photo.ResetClip();
+    Photo.ResetRedrawArea();
 }
 
 void TGround::DrawSceneryAfter(int32_t Column, int32_t Row) {

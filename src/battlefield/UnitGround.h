@@ -77,7 +77,8 @@ public:
     // The ground layer of a battle frame (record mode 0 when called). When the picture is
     // not drawn in full, each moving texture has its whole tiles repainted (RepaintRect)
     // before it is blended again, so its blend never builds up over the last frame's, and
-    // those tiles are kept in AnimatedRects for the unit layer to draw its units again.
+    // each animated piece its place, so it never covers what stands in front of it; those
+    // rectangles are kept in AnimatedRects for the unit layer to draw its units again.
     void DrawGround();
     // The ground layer again inside a rectangle of screen pixels, under the units of a
     // partial redraw: the picture, the animated pieces (with Details) and the textures at
@@ -129,6 +130,8 @@ public:
     std::vector<GroundRectType> AnimatedRects;
 
 private:
+    // Where an animated piece draws any of its frames, battlefield pixels.
+    static GroundRectType PiecePlace(const GroundBackType& Item);
     // The largest scroll that keeps the screen on a ground of that many pixels (negative
     // for a ground narrower than the screen).
     static int64_t ScrollLimit(int32_t Tiles, int32_t Tile, int32_t Screen);

@@ -15,6 +15,7 @@
 #include "units/UnitActive.h"
 
 #include <algorithm>
+#include <exception>
 
 TMap Map;
 
@@ -311,11 +312,21 @@ void TMap::StartBriefing() {
 
 void TMap::StartBattleMusic() {
     Sound.StopAllMusic();
-    // Hook (UnitGround): the ambience of the ground, a list of the single entry
-    //     "Extra:" + Ground.GroundName: Sound.SetExtraList(that list);
+    // The ambience of the ground: its track of the ambience bank, the only entry of the
+    // list. A bank that cannot be read leaves the battle without its ambience (logged)
+    // rather than ending it from inside a tick.
+    const std::string ambience = AmbienceName(Ground.GroundName);
+    try {
+        Sound.SetExtraList(SingleEntryList(ambience));
+    } catch (const std::exception&) {
+        try {
+            WriteErrorLog("Loading error: " + SoundFolder + AmbienceBankName + ".snd");
+        } catch (const std::exception&) {
+        }
+    }
     if (MusicCountdown > 0) return;
-    Sound.PlayMusic("Music:Battle", 0, 0);
-    // Hook (UnitGround): Sound.PlayExtra("Extra:" + Ground.GroundName, 0, true, true, 0);
+    Sound.PlayMusic(BattleMusicName, 0, 0);
+    Sound.PlayExtra(ambience, 0, true, true, 0);
 }
 
 void TMap::MapTick() {

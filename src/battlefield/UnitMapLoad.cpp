@@ -40,15 +40,6 @@ float NextFloat() {
     return FieldFloat(NextField(false));
 }
 
-// A line that cannot be written to the error log must not stop the loading: the problem
-// it reports has been dealt with already.
-void LogLoadProblem(const std::string& text) {
-    try {
-        WriteErrorLog("Loading error: " + text);
-    } catch (const EInOutError&) {
-    }
-}
-
 // Registers a sprite set with the sprite store (mask kept, loaded now) and gives its index.
 int32_t RegisterSet(const std::string& name) {
     return Photo.AddPhotoSet(name, true, false);
@@ -202,7 +193,7 @@ void TMap::LoadMapText(const std::string& BattleFileName) {
                     NextRawLine();
                     if (DataFileEnd()) break;
                 }
-                LogLoadProblem(file + ": target " + t.SetName + " has a patch of " +
+                LogLoadingError(file + ": target " + t.SetName + " has a patch of " +
                                std::to_string(width) + " x " + std::to_string(height) +
                                " hexes, more than any map holds; left out");
                 break;
@@ -277,11 +268,11 @@ void TMap::LoadMapFile(const std::string& FileName) {
         if (e.Value < 0 || size_t(e.Value) >= HexClasses.size()) ++unknownClass;
     }
     if (offGrid > 0)
-        LogLoadProblem(path + ": " + std::to_string(offGrid) +
+        LogLoadingError(path + ": " + std::to_string(offGrid) +
                        " class list entries name hexes off the " + std::to_string(Columns) + " x " +
                        std::to_string(Rows) + " grid; left out");
     if (unknownClass > 0)
-        LogLoadProblem(path + ": " + std::to_string(unknownClass) +
+        LogLoadingError(path + ": " + std::to_string(unknownClass) +
                        " hexes name a class the battle's " + std::to_string(HexClasses.size() - 1) +
                        " classes do not hold; they have class 0's values");
     offGrid = 0;
@@ -294,7 +285,7 @@ void TMap::LoadMapFile(const std::string& FileName) {
         h->Zone = e.Value;
     }
     if (offGrid > 0)
-        LogLoadProblem(path + ": " + std::to_string(offGrid) +
+        LogLoadingError(path + ": " + std::to_string(offGrid) +
                        " zone list entries name hexes off the " + std::to_string(Columns) + " x " +
                        std::to_string(Rows) + " grid; left out");
 

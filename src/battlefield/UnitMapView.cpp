@@ -6,14 +6,13 @@
 
 #include "app/UnitGlobal.h"
 #include "battlefield/UnitGround.h"
+#include "data/UnitUtils.h"
 #include "sprites/UnitPhoto.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // (Offset / Step) rounded to the nearest, halves to even, limited to 0..Count - 1.
 int32_t NearestLine(int64_t Offset, int32_t Step, int32_t Count) {
@@ -147,12 +146,14 @@ void TMap::DrawMapMarks() {
 
 void TMap::DrawMapMarksIn(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
     if (RedrawMap) return;
-    Photo.SetClip(Left, Top, Right, Bottom);
+    // Held to the rectangle as a part of the whole map layer, so a mark that reaches only
+    // its first or last column or row still shows there.
+    Photo.SetRedrawArea(Left, Top, Right, Bottom);
     RedrawMap = true; // the damage pictures are drawn only with it
     DrawTargets();
     RedrawMap = false;
     DrawMarksOf(*this, HexesInView(Left, Top, Right, Bottom));
-    Photo.ResetClip();
+    Photo.ResetRedrawArea();
 }
 
 void TMap::DrawTargets() {

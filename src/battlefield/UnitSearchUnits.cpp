@@ -1,8 +1,10 @@
 // The bodies of the searches' view of the world (see UnitSearchUnits.h): the units answer
-// through TActive, the ground through TGround, the weather and the control through
-// SearchConditions until those units own their values.
+// through TActive, the ground through TGround, the difficulty factors from the battle's
+// table (DifficultyFactors), the weather through SearchConditions until that unit owns
+// its values.
 #include "battlefield/UnitSearchUnits.h"
 
+#include "app/UnitGlobal.h"
 #include "battlefield/UnitGround.h"
 #include "units/UnitActive.h"
 
@@ -55,9 +57,7 @@ uint8_t MapWeatherKind() {
 }
 
 float MapDifficultyFactor(uint8_t Level) {
-    return Level < SearchConditions.DifficultyFactors.size()
-               ? SearchConditions.DifficultyFactors[Level]
-               : 0.0f;
+    return Level < DifficultyFactors.size() ? DifficultyFactors[Level] : 0.0f;
 }
 
 void MapEnemyCameIntoView(int32_t Column, int32_t Row) {

@@ -1,7 +1,8 @@
 // What the map's range and path searches read from outside the grid: the units standing
 // on hexes (side, strength, pass value, class, ...) answered by TActive, the weather's
-// wind and kind, the difficulty factor of the computer side, and the two calls the
-// searches make out (an enemy came into view, the ground must be redrawn). Each is one
+// wind and kind, the difficulty factor of the computer side (the battle's one table,
+// which its "[CONTROL]" section writes), and the two calls the searches make out (an
+// enemy came into view, the ground must be redrawn). Each is one
 // function here (bodies in UnitSearchUnits.cpp), the one place its call goes through.
 #pragma once
 
@@ -14,15 +15,13 @@ constexpr int32_t ChargeZoneDistance =
 // Shooting range added downwind (taken off elsewhere) for wind strengths 0..3.
 constexpr std::array<float, 4> WindRangeBonus{0.0f, 0.0f, 1.0f, 1.0f};
 
-// The weather's and the battle control's values that the searches read. The weather and
-// the control units write them (a battle's wind, the weather of the turn, the control
-// section's difficulty factors); until they do, a battle is calm and clear and the
-// factors are the control's initial ones.
+// The weather's values that the searches read, and the battle control's call when an
+// enemy comes into view. The weather unit writes them (a battle's wind, the weather of
+// the turn); until it does, a battle is calm and clear.
 struct SearchConditionsType {
     int32_t WindDirection = 1; // 1..6
     int32_t WindStrength = 0;  // 0..3
     uint8_t WeatherKind = 0;   // 0 clear, 1 and 2 the weather kinds
-    std::array<float, 3> DifficultyFactors{0.1f, 0.0f, 0.15f};
     // The battle control's call when an enemy comes into the local side's view; none set:
     // nobody is told.
     void (*EnemyCameIntoView)(int32_t Column, int32_t Row) = nullptr;

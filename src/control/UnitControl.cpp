@@ -27,7 +27,6 @@
 #include "data/UnitUtils.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -72,40 +71,9 @@ void TControl::ResetBattle() {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t first = 0, last = s.size();
-    while (first < last && static_cast<unsigned char>(s[first]) <= 32)
-        ++first;
-    while (last > first && static_cast<unsigned char>(s[last - 1]) <= 32)
-        --last;
-    return s.substr(first, last - first);
-}
-
-// A decimal integer with an optional sign; anything else, and a value outside 32 bits,
-// reads as 0.
-int32_t ControlInt() {
-    const std::string f = NextField(false);
-    const char* p = f.data();
-    const char* end = p + f.size();
-    if (p != end && *p == '+') ++p;
-    int64_t v = 0;
-    auto [at, ec] = std::from_chars(p, end, v);
-    if (p == end || ec != std::errc() || at != end || v < INT32_MIN || v > INT32_MAX) return 0;
-    return int32_t(v);
-}
-
-// A real with "." as its point; anything else, and a value that is not a finite single,
-// reads as 0.
-float ControlReal() {
-    const std::string f = NextField(false);
-    const char* p = f.data();
-    const char* end = p + f.size();
-    if (p != end && *p == '+') ++p;
-    float v = 0;
-    auto [at, ec] = std::from_chars(p, end, v, std::chars_format::general);
-    if (p == end || ec != std::errc() || at != end || !std::isfinite(v)) return 0.0f;
-    return v;
-}
+// The table's number rule: a field that does not convert reads as 0.
+int32_t ControlInt() { return FieldInt(NextField(false)); }
+float ControlReal() { return FieldFloat(NextField(false)); }
 
 void ReadLine(int Number) {
     switch (Number) {
@@ -162,7 +130,7 @@ void TControl::LoadControl(const std::string& DataName) {
     for (;;) {
         NextDataLine(raw);
         if (DataFileEnd()) break;
-        const std::string line = Trim(raw);
+        const std::string line = TrimLine(raw);
         const bool skippable = line.empty() || line[0] == '!';
         if (!inSection) {
             if (!skippable && UpperText(line) == "[CONTROL]") inSection = true;
@@ -187,9 +155,7 @@ void TControl::LoadControl(const std::string& DataName) {
 
 void TControl::EnterBattle() {
     // Held within 32 bits: a battle file's income must not wrap the treasury round.
-    Treasury = int32_t(std::clamp<int64_t>(int64_t(Treasury) + BattleIncome,
-                                           std::numeric_limits<int32_t>::min(),
-                                           std::numeric_limits<int32_t>::max()));
+    Treasury = Saturate(int64_t(Treasury) + BattleIncome);
     SimultaneousActor = -1;
     PendingCombat = 0;
     ClearGroups();

@@ -1,10 +1,14 @@
-// Small operations many units share: the comma field tokenizer of data lines, upper-
-// casing, the error log, the checksum peers compare for battle files, and the waits that
-// pump messages (for a network message, for a few clock ticks).
+// Small operations many units share: the comma field tokenizer of data lines, trimming,
+// the number rules of the tables, saturating arithmetic, upper-casing, the error log, the
+// checksum peers compare for battle files, and the waits that pump messages (for a
+// network message, for a few clock ticks).
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // Capitals for "a".."z"; every other byte, the Polish letters included, is kept.
 std::string UpperText(const std::string& S);
@@ -14,19 +18,53 @@ void SetFieldLine(const std::string& Line);
 // The next field, trimmed of every character of code 32 or less; with UpperCase it is
 // upper-cased. Past the end of the line every call gives the empty string.
 std::string NextField(bool UpperCase);
+// Every field of Line as NextField gives them (not upper-cased): one more than the line
+// has commas. The tokenizer's own line is left alone, so tools may split from any thread.
+std::vector<std::string> SplitFields(const std::string& Line);
 
-// Text without the characters of code 32 or less at either end.
+// The lines of a plain text (a table's source, a frame list): split at every LF, one CR
+// at the end of a line dropped; a last line without its LF counts unless it is empty.
+std::vector<std::string> SplitTextLines(std::string_view Text);
+std::vector<std::string> SplitTextLines(std::span<const uint8_t> Bytes);
+
+// Text without the characters of code 32 or less at either end: the trimming of every
+// data line and field.
 std::string TrimLine(const std::string& Text);
-// The strict conversions of the battlefield's tables: a decimal integer (a value outside
-// 32 bits reads as 0), a decimal real with "." as its point and an optional exponent (a
-// value that is not a finite single reads as 0), each with an optional sign; a field with
-// anything else in it reads as 0.
+
+// A 64-bit sum or product held to the 32-bit range (its nearest end when outside).
+int32_t Saturate(int64_t Value);
+
+// The strict number rule of the text tables. A field converts when it is, as a whole, a
+// decimal integer inside 32 bits, or a decimal real with "." as its point and an optional
+// exponent that is a finite single; either with at most one sign ("+" or "-") before it.
+// Blanks are not part of a number: the tokenizer has trimmed them already. Value is set
+// only when the field converts.
+bool TryFieldInt(const std::string& Field, int32_t& Value);
+bool TryFieldFloat(const std::string& Field, float& Value);
+// The real rule in double precision, for the few values that are not singles.
+bool TryFieldFloat(const std::string& Field, double& Value);
+// The same, with 0 for a field that does not convert (an empty one too).
 int32_t FieldInt(const std::string& Field);
 float FieldFloat(const std::string& Field);
+
+// The number rule of the unit catalogue, which keeps what was read before the first bad
+// character (an empty or unreadable field gives 0). Leading blanks are skipped; one sign.
+// Integers also take "$" or "0x" for hexadecimal, which fills 32 bits ("$FFFFFFFF" is -1);
+// a decimal digit that would pass the 32-bit range counts as bad. Reals are decimal with
+// an optional exponent ("inf" and "nan" are no numbers); a value beyond the single range
+// gives 0.
+int32_t LeadingInt(const std::string& Field);
+float LeadingFloat(const std::string& Field);
 
 // Appends Text and a CR LF to the error log "Vostrane.err". Raises EInOutError when the
 // log cannot be opened or written.
 void WriteErrorLog(const std::string& Text);
+
+// The error log's line for a problem met while loading: "Loading error: " + Text.
+std::string LoadingErrorLine(const std::string& Text);
+// Writes that line. A log that cannot be written does not stop the loading: the problem
+// it reports has been dealt with already.
+void LogLoadingError(const std::string& Text);
 
 // XOR of the first (file size div 16) little-endian 32-bit words of the file; -1 when the
 // file does not exist, 0 in place of an XOR of all ones.
@@ -52,6 +90,11 @@ int32_t TextWidth(const std::string& Text, int32_t Font, int32_t Count);
 // hot-spot row of "W".
 void DrawText(const std::string& Text, int32_t Font, int32_t X, uint8_t Align, int32_t Count,
               int32_t Y);
+// The text cut until it fits Width pixels in the font.
+std::string FitWidth(std::string Text, int32_t Font, int32_t Width);
+// The text in lines no wider than Width pixels in the font, broken after the last space or
+// slash that fits; a word wider than the line is broken where the line is full.
+std::vector<std::string> WrapText(const std::string& Text, int32_t Font, int32_t Width);
 
 // ---- Hex directions and angles (UnitUtilsHex.cpp) ----
 // Directions 1..6 run clockwise from up-right: 1 up-right, 2 right, 3 down-right,

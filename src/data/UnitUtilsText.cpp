@@ -20,7 +20,7 @@ int32_t TextWidth(const std::string& Text, int32_t Font, int32_t Count) {
     const int64_t n = std::min<int64_t>(Count, int64_t(Text.size()));
     int64_t width = 0;
     for (int64_t i = 0; i < n; ++i) width += Advance(Font, uint8_t(Text[size_t(i)]));
-    return int32_t(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
+    return Saturate(width);
 }
 
 void DrawText(const std::string& Text, int32_t Font, int32_t X, uint8_t Align, int32_t Count,
@@ -40,4 +40,25 @@ void DrawText(const std::string& Text, int32_t Font, int32_t X, uint8_t Align, i
             Photo.DrawFrame(int32_t(x), int32_t(top), false, dmMasked, Font, c);
         x += Advance(Font, c);
     }
+}
+
+std::string FitWidth(std::string Text, int32_t Font, int32_t Width) {
+    while (!Text.empty() && TextWidth(Text, Font, int32_t(Text.size())) > Width) Text.pop_back();
+    return Text;
+}
+
+std::vector<std::string> WrapText(const std::string& Text, int32_t Font, int32_t Width) {
+    std::vector<std::string> lines;
+    std::string rest = Text;
+    while (!rest.empty()) {
+        std::string line = FitWidth(rest, Font, Width);
+        if (line.empty()) line = rest.substr(0, 1); // a glyph wider than the line
+        if (line.size() < rest.size()) {
+            const size_t cut = line.find_last_of(" /");
+            if (cut != std::string::npos && cut > 0) line.resize(cut + 1);
+        }
+        rest.erase(0, line.size());
+        lines.push_back(TrimLine(line));
+    }
+    return lines;
 }

@@ -153,7 +153,7 @@ void MoviePlayerDef::ShowSlide(const std::string& Part) {
     Photo.GrabScreen();
     Photo.ClearRecords();
     DXDraw->Flip();
-    if (!Sound.Initialised) Sound.LoadSoundSet("FX");
+    ReloadReleasedSound();
     // Level 100: the slide's voice is at full volume whatever the user's sound volume.
     Sound.PlaySlideSound(Part, 0, false, true, 100);
     KeyCode = 0;
@@ -162,6 +162,23 @@ void MoviePlayerDef::ShowSlide(const std::string& Part) {
     Sound.StopAllSounds();
     KeyCode = 0;
     MouseButton = 0;
+}
+
+// The sound a video released, loaded again as at start-up: the effect set and the music
+// list together, by the slide that follows a video as well as after the last part, so the
+// menu and the battle that come next have their music. A failure is logged rather than
+// raised: the slide must still be shown and the purpose's action must run, or the game
+// would stay in the movie state with its timer off.
+void MoviePlayerDef::ReloadReleasedSound() {
+    if (Sound.Initialised) return;
+    try {
+        Sound.LoadStartSounds();
+    } catch (const std::exception& e) {
+        try {
+            WriteErrorLog("Loading error: the sound banks in " + SoundFolder + ": " + e.what());
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 // The slide's nested message loop: the form's handlers record keys and clicks as always;
@@ -199,22 +216,7 @@ void MoviePlayerDef::MediaPlayerNotify() {
         PlayNextPart();
         return;
     }
-    if (!Sound.Initialised) {
-        // As at start-up. A failure is logged rather than raised: the purpose's action
-        // must run, or the game would stay in the movie state with its timer off.
-        try {
-            Sound.LoadSoundSet("FX");
-            MusicListType music{};
-            music[0].second = "Music:Menu";
-            music[1].second = "Music:Battle";
-            Sound.SetMusicList(music);
-        } catch (const std::exception& e) {
-            try {
-                WriteErrorLog(e.what());
-            } catch (const std::exception&) {
-            }
-        }
-    }
+    ReloadReleasedSound();
     if (PurposeAction) PurposeAction(MoviePurpose);
 }
 

@@ -54,6 +54,7 @@ private:
     void PlayVideo(const std::string& Part);
     void ShowSlide(const std::string& Part);
     void WaitForUser();
+    void ReloadReleasedSound();
     int DisplayWidth() const;
 };
 

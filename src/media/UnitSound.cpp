@@ -20,15 +20,7 @@ SoundDef Sound;
 
 namespace {
 
-// Trimmed of every character of code 32 or less at both ends.
-std::string TrimText(const std::string& s) {
-    size_t first = 0, last = s.size();
-    while (first < last && static_cast<unsigned char>(s[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(s[last - 1]) <= ' ') --last;
-    return s.substr(first, last - first);
-}
-
-std::string NameKey(const std::string& s) { return UpperText(TrimText(s)); }
+std::string NameKey(const std::string& s) { return UpperText(TrimLine(s)); }
 
 // A level from EffectiveLevel (at most 0) in hundredths of a decibel, -10000..0.
 int32_t DeviceVolume(int32_t level) { return std::max(level, -100) * 100; }
@@ -58,7 +50,7 @@ int FindSlot(const std::array<SoundSlotType, TrackSlotCount>& slots, const std::
     std::string key = NameKey(Name);
     if (key.empty()) return -1;
     for (int k = 0; k < TrackSlotCount; ++k)
-        if (slots[k].Buffer && TrimText(slots[k].Name) == key) return k;
+        if (slots[k].Buffer && TrimLine(slots[k].Name) == key) return k;
     return -1;
 }
 
@@ -71,6 +63,23 @@ void SetSlotLevel(std::array<SoundSlotType, TrackSlotCount>& slots, const std::s
 }
 
 } // namespace
+
+std::string AmbienceName(const std::string& GroundName) {
+    return std::string(AmbienceBankName) + ":" + GroundName;
+}
+
+MusicListType StartMusicList() {
+    MusicListType list{};
+    list[0].second = MenuMusicName;
+    list[1].second = BattleMusicName;
+    return list;
+}
+
+MusicListType SingleEntryList(const std::string& Entry) {
+    MusicListType list{};
+    list[0].second = Entry;
+    return list;
+}
 
 int32_t EffectiveLevel(int32_t UserVolume, int32_t Level) {
     float x = float((100.0 - double(UserVolume)) / 100.0);
@@ -89,13 +98,24 @@ SoundDef::~SoundDef() = default;
 bool SoundDef::DeviceOpen() const { return DXSound && DXSound->Initialized(); }
 
 bool SoundDef::OpenDevice() {
-    if (!DXSound) return false;
-    try {
-        DXSound->Initialize();
-    } catch (const ESoundError&) {
-        return false;
+    std::string reason = "there is no sound device component";
+    if (DXSound) {
+        try {
+            DXSound->Initialize();
+            return true;
+        } catch (const ESoundError& e) {
+            reason = e.what();
+        }
     }
-    return true;
+    if (!NoDeviceLogged) {
+        NoDeviceLogged = true;
+        // A log that cannot be written must not stop a game that runs silent anyway.
+        try {
+            WriteErrorLog("The game runs without sound (" + reason + ")");
+        } catch (const std::exception&) {
+        }
+    }
+    return false;
 }
 
 void SoundDef::FreeEffects() {
@@ -142,11 +162,16 @@ void SoundDef::LoadSoundSet(const std::string& Name) {
         return;
     }
     FreeEffects();
-    if (!LoadBankEffects(Name)) WriteErrorLog("Loading error: " + SoundFolder + Name + ".snd");
+    if (!LoadBankEffects(Name)) WriteErrorLog(LoadingErrorLine(SoundFolder + Name + ".snd"));
     FreeSlots(Extras);
     FreeSlots(Music);
     SlideSound.reset();
     Initialised = true;
+}
+
+void SoundDef::LoadStartSounds() {
+    LoadSoundSet(StartSoundSetName);
+    SetMusicList(StartMusicList());
 }
 
 void SoundDef::LoadEffectSet(const std::string& Name) {
@@ -161,7 +186,7 @@ void SoundDef::LoadEffectSet(const std::string& Name) {
     } catch (const std::exception&) {
         loaded = false;
     }
-    if (!loaded) WriteErrorLog("Loading error: " + SoundFolder + Name + ".snd");
+    if (!loaded) WriteErrorLog(LoadingErrorLine(SoundFolder + Name + ".snd"));
 }
 
 int32_t SoundDef::FindEffect(const std::string& Name) const {
@@ -219,12 +244,12 @@ void SoundDef::LoadTrackList(std::array<SoundSlotType, TrackSlotCount>& Slots, c
     FreeSlots(Slots);
     if (!DeviceOpen()) return;
     for (int k = 0; k < TrackSlotCount; ++k) {
-        std::string entry = TrimText(List[k].second);
+        std::string entry = TrimLine(List[k].second);
         if (entry.empty()) continue;
         size_t colon = entry.find(':');
         if (colon == std::string::npos) break;
-        std::string file = TrimText(entry.substr(0, colon));
-        std::string track = UpperText(TrimText(entry.substr(colon + 1)));
+        std::string file = TrimLine(entry.substr(0, colon));
+        std::string track = UpperText(TrimLine(entry.substr(colon + 1)));
         if (file.empty() || track.empty()) break;
 
         std::vector<uint8_t> bytes = ReadFileBytes(SoundFolder + UpperText(file) + ".snd");

@@ -18,6 +18,20 @@ constexpr int TrackSlotCount = 10;
 // Ten entries; the second string of each pair is "Bank:Track" (the first is unused).
 using MusicListType = std::array<std::pair<std::string, std::string>, TrackSlotCount>;
 
+// The names the game's sound is built on: the effect set of start-up, the music tracks of
+// the menu and of a battle, and the bank of the battles' ambience, whose track is named
+// after the ground.
+constexpr const char* StartSoundSetName = "FX";
+constexpr const char* MenuMusicName = "Music:Menu";
+constexpr const char* BattleMusicName = "Music:Battle";
+constexpr const char* AmbienceBankName = "Extra";
+// "Extra:" + the ground's name: the ambience entry of a battle on that ground.
+std::string AmbienceName(const std::string& GroundName);
+// The music list of start-up: the menu's and the battle's track in slots 1 and 2.
+MusicListType StartMusicList();
+// A list whose first slot is Entry, the others empty.
+MusicListType SingleEntryList(const std::string& Entry);
+
 struct SoundSlotType {
     std::string Name; // upper-cased and trimmed; empty for a free slot
     std::unique_ptr<TSoundBuffer> Buffer;
@@ -41,6 +55,10 @@ public:
     // the slide sound. A missing bank raises EInOutError; a malformed one is logged, as
     // LoadEffectSet does, and the effects read before the fault stay.
     void LoadSoundSet(const std::string& Name);
+    // The sound of start-up, loaded again wherever it was released for a video: the
+    // effect set "FX" (LoadSoundSet, so the device is opened first) and the music list of
+    // StartMusicList. Raises EInOutError for a missing bank, as those two do.
+    void LoadStartSounds();
     // Replaces the effect set (only with SoundOn); any failure, a missing bank too, is
     // logged as "Loading error: " + SoundFolder + Name + ".snd".
     void LoadEffectSet(const std::string& Name);
@@ -77,6 +95,9 @@ public:
     void ReleaseSound();
 
     bool Initialised = false; // the device was opened and the effect set loaded
+    // The device could not be opened and the error log says so (once a run: every later
+    // attempt fails the same way, and one line tells the player all there is).
+    bool NoDeviceLogged = false;
     int32_t EffectCount = 0;
     std::array<SoundSlotType, MaxEffects> Effects; // index 1..100 is Effects[index - 1]
     std::array<SoundSlotType, TrackSlotCount> Music, Extras;

@@ -21,13 +21,11 @@
 #include "data/UnitRandom.h"
 #include "data/UnitUtils.h"
 #include "media/UnitSound.h"
-#include "menu/MenuFields.h"
 #include "platform/DXDraw.h"
 #include "platform/DXTimer.h"
 #include "sprites/UnitPhoto.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 TMenu Menu;
@@ -37,10 +35,6 @@ const std::array<const char*, GalleryStatCount> GalleryStatLabels = {
     "Shooting range"};
 
 namespace {
-
-using MenuFields::Saturate;
-using MenuFields::Trim;
-using MenuFields::ToNumber;
 
 // Regions on each screen's own line (index 1..21); screen 5 has 17 more on three lines.
 constexpr std::array<int, MenuScreenCount + 1> ScreenRegionCounts = {
@@ -71,7 +65,7 @@ public:
                 Ended = true;
                 return;
             }
-            line = Trim(line);
+            line = TrimLine(line);
             if (!line.empty() && line[0] != '!' && UpperText(line) == "[MENU]") return;
         }
     }
@@ -80,7 +74,7 @@ public:
         while (!Ended) {
             NextDataLine(line);
             if (DataFileEnd()) break;
-            line = Trim(line);
+            line = TrimLine(line);
             if (line.empty() || line[0] == '!') continue;
             if (UpperText(line) == "[END]") break;
             return line;
@@ -103,7 +97,7 @@ public:
         if (Remaining > 0) --Remaining;
         return NextField(false);
     }
-    int32_t Number() { return ToNumber(Text()); }
+    int32_t Number() { return FieldInt(Text()); }
     template <size_t N> void Numbers(std::array<int32_t, N>& Out) {
         for (int32_t& v : Out) v = Number();
     }

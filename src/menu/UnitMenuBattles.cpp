@@ -18,24 +18,16 @@
 #include "data/UnitUtils.h"
 #include "media/UnitMovie.h"
 #include "media/UnitSound.h"
-#include "menu/MenuFields.h"
 #include "platform/DXDraw.h"
 #include "sprites/UnitPhoto.h"
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
 namespace {
-
-using MenuFields::Trim;
-using MenuFields::ToNumber;
-using MenuFields::Saturate;
-using MenuFields::FitWidth;
-using MenuFields::WrapText;
 
 constexpr int32_t RowMarkFrame = 2;    // of the common set: the mark before the selected row
 constexpr int32_t RowMarkOffsetX = 14; // the mark stands this far left of the row's text
@@ -78,11 +70,11 @@ void TMenu::BuildBattleList() {
     for (;;) {
         NextDataLine(raw);
         if (DataFileEnd()) break;
-        const std::string line = Trim(raw);
+        const std::string line = TrimLine(raw);
         if (line.empty() || line[0] == '!') continue;
         SetFieldLine(line);
         BattleListType entry;
-        entry.Number = ToNumber(NextField(false));
+        entry.Number = FieldInt(NextField(false));
         entry.Name = NextField(false);
         BattleList.push_back(std::move(entry));
     }
@@ -206,10 +198,7 @@ void TMenu::StartLoading() {
         if (reason.find(BattleFile) == std::string::npos &&
             reason.find(MapFile) == std::string::npos)
             reason = BattleFile + ": " + reason;
-        try {
-            WriteErrorLog("Loading error: the battle cannot be loaded: " + reason);
-        } catch (const EInOutError&) {
-        }
+        LogLoadingError("the battle cannot be loaded: " + reason);
         Sound.StopSlideSound();
         GameState = gsMenu;
         ShowScreen(6, false);
@@ -247,10 +236,7 @@ void TMenu::SetLoadProgress(int32_t Step) {
                                  0, false, true, 0);
         } catch (const EInOutError&) {
             // A briefing wave that cannot be read leaves the briefing silent.
-            try {
-                WriteErrorLog("Loading error: the briefing of " + BattleFile + " cannot be played");
-            } catch (const EInOutError&) {
-            }
+            LogLoadingError("the briefing of " + BattleFile + " cannot be played");
         }
     }
     FullRedraw = true;

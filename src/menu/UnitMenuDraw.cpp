@@ -5,7 +5,6 @@
 
 #include "app/UnitGlobal.h"
 #include "data/UnitUtils.h"
-#include "menu/MenuFields.h"
 #include "platform/DXDraw.h"
 #include "sprites/UnitPhoto.h"
 
@@ -13,8 +12,6 @@
 #include <limits>
 
 namespace {
-
-using MenuFields::Saturate;
 
 // The region of a pair of options (on, off) that is chosen.
 int32_t Choice(bool First, int32_t FirstRegion) { return First ? FirstRegion : FirstRegion + 1; }
@@ -130,7 +127,7 @@ std::vector<std::string> TMenu::GalleryDescriptionLines(const GalleryUnitType& U
             lines.push_back(text); // an empty line stays a gap
             continue;
         }
-        for (std::string& line : MenuFields::WrapText(text, MenuFontB, Gallery.DescWidth))
+        for (std::string& line : WrapText(text, MenuFontB, Gallery.DescWidth))
             lines.push_back(std::move(line));
     }
     if (Gallery.DescLines > 0 && lines.size() > size_t(Gallery.DescLines))

@@ -16,15 +16,6 @@
 
 namespace {
 
-// The tracks of the start-up's music list, loaded again when music is switched on after
-// a start without it (the list is only loaded while music is on).
-MusicListType StartMusicList() {
-    MusicListType list;
-    list[0].second = "Music:Menu";
-    list[1].second = "Music:Battle";
-    return list;
-}
-
 bool MusicLoaded() {
     return std::any_of(Sound.Music.begin(), Sound.Music.end(),
                        [](const SoundSlotType& slot) { return slot.Buffer != nullptr; });
@@ -197,6 +188,8 @@ void TMenu::ChangeMusicVolume(int32_t Step) {
     const int32_t change = SteppedVolume(Settings.MusicVolume, Settings.MusicOn, Step);
     if (change < 0) Sound.StopAllMusic();
     if (change > 0) {
+        // The start-up's music list is loaded when music is switched on after a start
+        // without it (the list is only loaded while music is on).
         if (!MusicLoaded()) {
             try {
                 Sound.SetMusicList(StartMusicList());
@@ -320,4 +313,6 @@ void TMenu::MarkBattlefieldForRedraw() {
 }
 
 // The battle's ambience ("Extra" + ":" + the ground's name) takes the new effect volume.
-void TMenu::ApplyAmbienceVolume() {}
+void TMenu::ApplyAmbienceVolume() {
+    if (BattleRunning) Sound.SetExtraLevel(AmbienceName(Ground.GroundName), 0, 0);
+}

@@ -4,14 +4,43 @@
 #include "platform/SdlAudio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
+
+// ALSA, the library behind SDL's "alsa" driver, writes each fault of its configuration and
+// of every device it tries to the terminal on its own ("ALSA lib confmisc.c:855:..."), a
+// dozen lines for one open on a machine without a sound card. While SDL opens the device
+// its error handler is one that drops them; the game reports the failure itself, in one
+// line of its error log. SDL loads the library by the same name, so this is the instance
+// SDL uses; without ALSA there is nothing to quiet.
+class TQuietAlsa {
+public:
+    TQuietAlsa() {
+        // Loaded once and kept, so that the handler's library never goes away under SDL.
+        static void* const library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (library) SetHandler = reinterpret_cast<TSetHandler>(dlsym(library, "snd_lib_error_set_handler"));
+        if (SetHandler) SetHandler(&Drop);
+    }
+    ~TQuietAlsa() {
+        if (SetHandler) SetHandler(nullptr); // ALSA's own handler again
+    }
+    TQuietAlsa(const TQuietAlsa&) = delete;
+    TQuietAlsa& operator=(const TQuietAlsa&) = delete;
+
+private:
+    using THandler = void (*)(const char* file, int line, const char* function, int error, const char* format, ...);
+    using TSetHandler = int (*)(THandler);
+    static void Drop(const char*, int, const char*, int, const char*, ...) {}
+    TSetHandler SetHandler = nullptr;
+};
 
 float Attenuation(int32_t hundredthsDb) {
     if (hundredthsDb <= VolumeSilent) return 0.0f;
@@ -31,6 +60,10 @@ class TSdlVoice;
 
 struct TSdlAudio::TState {
     SDL_AudioDeviceID Device = 0;
+    // Why the first open found no device; a machine without one stays without one for
+    // the run, and SDL is not asked again.
+    bool NoDevice = false;
+    std::string NoDeviceReason;
     std::vector<TSdlVoice*> Voices;
     std::vector<int16_t> Scratch; // one voice's share of a callback, already scaled
 
@@ -155,10 +188,18 @@ TSdlAudio::~TSdlAudio() { Close(); }
 
 bool TSdlAudio::Open(std::string& error) {
     if (State->Device) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = SDL_GetError();
+    if (State->NoDevice) {
+        error = State->NoDeviceReason;
         return false;
     }
+    TQuietAlsa quiet;
+    auto fail = [&](std::string reason) {
+        error = reason.empty() ? "no audio device" : std::move(reason);
+        State->NoDevice = true;
+        State->NoDeviceReason = error;
+        return false;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
     SDL_AudioSpec want{}, have{};
     want.freq = DeviceRate;
     want.format = AUDIO_S16SYS;
@@ -169,9 +210,9 @@ bool TSdlAudio::Open(std::string& error) {
     // No changes allowed: SDL converts to the hardware's format itself.
     SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
-        error = SDL_GetError();
+        std::string reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        return fail(std::move(reason));
     }
     State->Scratch.assign(size_t(have.samples) * DeviceChannels, 0);
     State->Device = device;

@@ -17,7 +17,9 @@ public:
     TSdlAudio(const TSdlAudio&) = delete;
     TSdlAudio& operator=(const TSdlAudio&) = delete;
 
-    // Fails when SDL finds no audio device (the game then runs silent).
+    // Fails when SDL finds no audio device (the game then runs silent). The first failure
+    // stands for the run: later opens give its reason again without asking SDL, and the
+    // sound library's own complaints are kept off the terminal.
     bool Open(std::string& error) override;
     void Close() override;
     // Converts the wave at once; works with the device closed as well (the tests mix

@@ -11,7 +11,6 @@
 #include "sprites/SequenceFile.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 
@@ -26,38 +25,17 @@ TPhoto::TPhoto() {
 
 namespace {
 
-// A decimal number of a Memory.dat field: "" gives 0; a malformed field leaves the value
-// as it was (the text tables never reject a line). No locale: the point is ".".
+// The numbers of a Memory.dat line: "" gives 0; a field that does not convert leaves the
+// value as it was (the text tables never reject a line).
 void ConvertReal(const std::string& field, double& value) {
-    if (field.empty()) {
-        value = 0;
-        return;
-    }
-    const char* begin = field.data() + (field[0] == '+' ? 1 : 0);
-    const char* end = field.data() + field.size();
-    double v = 0;
-    auto [ptr, ec] = std::from_chars(begin, end, v, std::chars_format::general);
-    if (ec == std::errc() && ptr == end && std::isfinite(v)) value = v;
+    if (field.empty()) value = 0;
+    else TryFieldFloat(field, value);
 }
 
 void ConvertInteger(const std::string& field, int64_t& value) {
-    if (field.empty()) {
-        value = 0;
-        return;
-    }
-    const char* begin = field.data() + (field[0] == '+' ? 1 : 0);
-    const char* end = field.data() + field.size();
     int32_t v = 0;
-    auto [ptr, ec] = std::from_chars(begin, end, v);
-    if (ec == std::errc() && ptr == end) value = v;
-}
-
-// Trimmed of every character of code 32 or less at both ends.
-std::string Trimmed(const std::string& text) {
-    size_t first = 0, last = text.size();
-    while (first < last && uint8_t(text[first]) <= 32) ++first;
-    while (last > first && uint8_t(text[last - 1]) <= 32) --last;
-    return text.substr(first, last - first);
+    if (field.empty()) value = 0;
+    else if (TryFieldInt(field, v)) value = v;
 }
 
 } // namespace
@@ -109,7 +87,7 @@ void TPhoto::LoadSpriteTables(const std::string& FileName) {
     while (true) {
         NextDataLine(line);
         if (DataFileEnd()) break;
-        line = Trimmed(line);
+        line = TrimLine(line);
         std::string upper = UpperText(line);
         if (upper.empty() || upper[0] == '!') continue;
         if (!inSection) {
@@ -170,6 +148,7 @@ void TPhoto::ResetScreen() {
     RowWords32 = ScreenWidth * 4 / 4;
     RowBytes32 = ScreenWidth * 4;
     ResetClip();
+    ResetRedrawArea();
     ClearRecords();
     PreviousSaved.clear(); // the surfaces of the new mode hold nothing of the old one
     RecordMode = rmDrawOnly;
@@ -184,7 +163,7 @@ std::string TPhoto::SequencePath(const std::string& Name) const {
 }
 
 void TPhoto::ReportLoadingError(const std::string& Name, const std::string& Message) {
-    std::string text = "Loading error: " + SeqFolder + Name + ".seq : " + Message;
+    std::string text = LoadingErrorLine(SeqFolder + Name + ".seq : " + Message);
     WriteErrorLog(text);
     if (DXDraw && !DXDraw->FullScreen) Application.MessageBox(text, Application.Title());
 }

@@ -101,6 +101,9 @@ public:
 
     // Until ResetScreen reads the display mode, the menus' 640x480.
     int32_t ClipLeft = 0, ClipTop = 0, ClipRight = 639, ClipBottom = 479; // inclusive
+    // The area of SetRedrawArea, inclusive; the whole buffer when none is set.
+    int32_t RedrawLeft = 0, RedrawTop = 0, RedrawRight = PhotoBufferWidth - 1,
+            RedrawBottom = PhotoBufferHeight - 1;
     int32_t ScreenWidth = 640, ScreenHeight = 480;
     // 32-bit words and bytes per screen row for 16, 24 and 32 bits per pixel.
     int32_t RowWords16 = 0, RowBytes16 = 0, RowWords24 = 0, RowBytes24 = 0, RowWords32 = 0,
@@ -161,6 +164,13 @@ public:
 
     void SetClip(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
     void ResetClip();
+    // A part of the picture drawn again (inclusive buffer pixels): every draw keeps the
+    // clip rule of the clip rectangle (the screen) and only its pixels and its recorded
+    // rectangle are held inside the area, so the part comes out as it does in the whole
+    // picture. A clip rectangle set to the part would leave out there a sprite of which
+    // only the part's first or last column or row lies inside it.
+    void SetRedrawArea(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
+    void ResetRedrawArea(); // the whole buffer
     // The visible part of a rectangle under the clip rule (all 0 when invisible).
     TPhotoRect SaveRect(int64_t X, int64_t Y, int64_t Width, int64_t Height) const;
     void DrawFrame(int32_t X, int32_t Y, bool Anchor, uint8_t Mode, int32_t SetIndex,

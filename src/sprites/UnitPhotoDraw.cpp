@@ -13,6 +13,9 @@
 struct TPhoto::TClipped {
     int x0, y0, x1, y1; // visible destination, inclusive
     int sx, sy;         // frame column and row that land on (x0, y0)
+    // The frame column of the first column the clip rule lets through: HalfDraw counts
+    // from it, also where a redraw area starts further right.
+    int hx;
     int Width() const { return x1 - x0 + 1; }
 };
 
@@ -87,6 +90,15 @@ void TPhoto::ResetClip() {
     ClipBottom = ScreenHeight - 1;
 }
 
+void TPhoto::SetRedrawArea(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+    RedrawLeft = Left;
+    RedrawTop = Top;
+    RedrawRight = Right;
+    RedrawBottom = Bottom;
+}
+
+void TPhoto::ResetRedrawArea() { SetRedrawArea(0, 0, PhotoBufferWidth - 1, PhotoBufferHeight - 1); }
+
 // The clip rule: visible only when the visible part reaches beyond the clip rectangle's
 // first column and row and starts before its last ones, so a part that is only the first
 // or last column or row of the clip rectangle is not drawn. Coordinates are 64-bit, so
@@ -96,10 +108,14 @@ bool TPhoto::Clip(int64_t X, int64_t Y, int64_t Width, int64_t Height, TClipped&
     int64_t x0 = std::max<int64_t>(X, ClipLeft), x1 = std::min<int64_t>(X + Width - 1, ClipRight);
     int64_t y0 = std::max<int64_t>(Y, ClipTop), y1 = std::min<int64_t>(Y + Height - 1, ClipBottom);
     if (!(x1 > ClipLeft && y1 > ClipTop && x0 < ClipRight && y0 < ClipBottom)) return false;
+    const int64_t halfFrom = x0 - X;
+    // A part drawn again holds the pixels of what the rule lets through.
+    x0 = std::max<int64_t>(x0, RedrawLeft), x1 = std::min<int64_t>(x1, RedrawRight);
+    y0 = std::max<int64_t>(y0, RedrawTop), y1 = std::min<int64_t>(y1, RedrawBottom);
     // Clip fields set directly (not through SetClip) still never lead outside the buffer.
     if (x0 < 0 || y0 < 0 || x1 >= PhotoBufferWidth || y1 >= PhotoBufferHeight || x0 > x1 || y0 > y1)
         return false;
-    C = {int(x0), int(y0), int(x1), int(y1), int(x0 - X), int(y0 - Y)};
+    C = {int(x0), int(y0), int(x1), int(y1), int(x0 - X), int(y0 - Y), int(halfFrom)};
     return true;
 }
 
@@ -227,7 +243,7 @@ void TPhoto::BlitKeyed(const PhotoFrameType& f, const TClipped& c) {
             int a = std::max(run->Start, c0), b = std::min(run->Start + run->Length - 1, c1);
             if (a > b) continue;
             if (half) {
-                a += (a - c0) & 1;
+                a += (a - c.hx) & 1;
                 const uint8_t* index = f.Pixels.data() + row * w;
                 for (int col = a; col <= b; col += 2)
                     CopyPixel(d + size_t(col - c0) * 3, f.Palette.data() + 4 * index[col]);
@@ -277,7 +293,7 @@ void TPhoto::BlitMasked(const PhotoFrameType& f, const TClipped& c, bool WithAlp
             const int n = b - a + 1;
             if (half) {
                 // Every other column from the first visible one, pixel by pixel.
-                a += (a - c0) & 1;
+                a += (a - c.hx) & 1;
                 for (int col = a; col <= b; col += 2) {
                     const uint8_t* s = f.TrueColour ? f.Pixels.data() + (row * w + size_t(col)) * 3
                                                     : f.Palette.data() + 4 * f.Pixels[row * w + size_t(col)];

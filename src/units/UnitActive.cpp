@@ -1,6 +1,6 @@
 // TActive's catalogue: the text section "[ACTIVE]" with "[LEADER]", "[WEAPON]" and
-// "[ARMOR]", the general unit settings of its first record, the number conversions of the
-// section, the Polish type words, the type queries and the choice of equipment.
+// "[ARMOR]", the general unit settings of its first record, the Polish type words, the
+// type queries and the choice of equipment.
 #include "units/UnitActive.h"
 
 #include "app/UnitGlobal.h"
@@ -9,59 +9,11 @@
 #include "sprites/UnitPhoto.h"
 #include "units/UnitActiveLocal.h"
 
-#include <charconv>
 #include <cmath>
 
 using namespace active_local;
 
 TActive Active;
-
-// ---- Number conversions ----
-
-int32_t ValInt(const std::string& Text) {
-    size_t i = 0;
-    const size_t n = Text.size();
-    while (i < n && Text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < n && (Text[i] == '-' || Text[i] == '+')) negative = Text[i++] == '-';
-    uint64_t base = 10;
-    if (i < n && Text[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && Text[i] == '0' && (Text[i + 1] == 'x' || Text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    // Hexadecimal fills 32 bits (so $FFFFFFFF is -1); decimal stops at the 32-bit range.
-    const uint64_t limit = base == 16 ? 0xFFFFFFFFull : negative ? 2147483648ull : 2147483647ull;
-    uint64_t v = 0;
-    for (; i < n; ++i) {
-        const char c = Text[i];
-        uint64_t digit = 99;
-        if (c >= '0' && c <= '9') digit = uint64_t(c - '0');
-        else if (c >= 'a' && c <= 'f') digit = uint64_t(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') digit = uint64_t(c - 'A' + 10);
-        if (digit >= base || v * base + digit > limit) break;
-        v = v * base + digit;
-    }
-    const uint32_t bits = uint32_t(v);
-    return int32_t(negative ? 0u - bits : bits);
-}
-
-float ValSingle(const std::string& Text) {
-    const char* p = Text.data();
-    const char* end = p + Text.size();
-    while (p < end && *p == ' ') ++p;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    // Only digits and a point start a number ("inf" and "nan" are not numbers here).
-    if (p == end || !((*p >= '0' && *p <= '9') || *p == '.')) return 0.0f;
-    float v = 0.0f;
-    auto [at, ec] = std::from_chars(p, end, v, std::chars_format::general);
-    (void)at;
-    if (ec != std::errc()) return 0.0f;
-    return negative ? -v : v;
-}
 
 // ---- The type words of the map files ----
 
@@ -75,7 +27,7 @@ std::string TranslateUnitName(const std::string& Text) {
         {"bombarda", "bombard"},       {"katapulta", "catapult"},
         {"arkabalista", "spear catapult"}, {"sztandar", "banner"},
     };
-    const std::string t = Trim(Text);
+    const std::string t = TrimLine(Text);
     const std::string upper = UpperText(t);
     for (const auto& pair : Pairs)
         if (t == pair[0] || upper == UpperText(pair[0])) return pair[1];
@@ -111,27 +63,28 @@ std::string TranslateUnitName(const std::string& Text) {
 
 namespace {
 
-int32_t FieldInt() { return ValInt(NextField(false)); }
-float FieldSingle() { return ValSingle(NextField(false)); }
+// The catalogue's numbers keep what was read before the first bad character.
+int32_t NextLeadingInt() { return LeadingInt(NextField(false)); }
+float NextLeadingFloat() { return LeadingFloat(NextField(false)); }
 
 std::string RecordLine() {
     std::string line;
     NextDataLine(line);
-    return Trim(line);
+    return TrimLine(line);
 }
 
 ActiveEmitType FieldEmit() {
     ActiveEmitType e;
-    e.EmitFrame = FieldInt();
-    e.EmitKind = FieldInt();
-    e.EmitX = FieldInt();
-    e.EmitY = FieldInt();
+    e.EmitFrame = NextLeadingInt();
+    e.EmitKind = NextLeadingInt();
+    e.EmitX = NextLeadingInt();
+    e.EmitY = NextLeadingInt();
     return e;
 }
 
 // A class field, 1..5 in the file: its 0-based value, or -1 outside the table.
 int32_t FieldClass() {
-    const int32_t v = FieldInt();
+    const int32_t v = NextLeadingInt();
     return v >= 1 && v <= ActiveClassCount ? v - 1 : -1;
 }
 
@@ -139,10 +92,10 @@ int32_t FieldClass() {
 // 128 fields, so a longer count can only be made of missing fields (numbers 0, outside
 // every table); such a list is cut and the record marked for rejection.
 std::vector<int32_t> FieldNumberList(bool& TooLong) {
-    const int32_t count = FieldInt();
+    const int32_t count = NextLeadingInt();
     std::vector<int32_t> list;
     const int32_t kept = std::min(count, 256);
-    for (int32_t i = 0; i < kept; ++i) list.push_back(int32_t(int64_t(FieldInt()) - 1) );
+    for (int32_t i = 0; i < kept; ++i) list.push_back(int32_t(int64_t(NextLeadingInt()) - 1) );
     if (count > kept) TooLong = true;
     return list;
 }
@@ -158,9 +111,9 @@ std::string FileNameOf(const std::string& Path) {
 
 void TActive::ReadAnimationLines(ActiveAnimationType& Anim) {
     SetFieldLine(RecordLine());
-    for (float& v : Anim.FidgetChance) v = FieldSingle();
+    for (float& v : Anim.FidgetChance) v = NextLeadingFloat();
     SetFieldLine(RecordLine());
-    for (float& v : Anim.WalkSpeed) v = FieldSingle();
+    for (float& v : Anim.WalkSpeed) v = NextLeadingFloat();
     SetFieldLine(RecordLine());
     for (ActiveEmitType& e : Anim.MeleeHitEmits) e = FieldEmit();
     SetFieldLine(RecordLine());
@@ -186,7 +139,7 @@ void TActive::LoadActive(const std::string& FileName) {
     for (;;) {
         NextDataLine(line);
         if (DataFileEnd()) break;
-        if (UpperText(Trim(line)) == "[ACTIVE]") {
+        if (UpperText(TrimLine(line)) == "[ACTIVE]") {
             found = true;
             break;
         }
@@ -205,7 +158,7 @@ void TActive::LoadActive(const std::string& FileName) {
     for (;;) {
         NextDataLine(line);
         if (DataFileEnd()) break;
-        const std::string text = Trim(line);
+        const std::string text = TrimLine(line);
         if (text.empty() || text[0] == '!') continue;
         const std::string upper = UpperText(text);
         if (upper == "[END]" && markerSeen) break;
@@ -224,11 +177,11 @@ void TActive::LoadActive(const std::string& FileName) {
         case TSection::General: {
             // 4. Line A, then line B; the records after it are unit types.
             GroupMarkerSetName = NextField(false);
-            GroupMarkerFrame = FieldInt();
+            GroupMarkerFrame = NextLeadingInt();
             OwnDamageFontName = NextField(false);
             OtherDamageFontName = NextField(false);
-            DamageRiseStep = FieldInt();
-            DamageShowTime = FieldInt();
+            DamageRiseStep = NextLeadingInt();
+            DamageShowTime = NextLeadingInt();
             OwnStrengthBarName = NextField(false);
             OtherStrengthBarName = NextField(false);
             OwnDoneStrengthBarName = NextField(false);
@@ -244,14 +197,14 @@ void TActive::LoadActive(const std::string& FileName) {
             AmmoBar = AddSet(AmmoBarName, false);
             BarFrames = Photo.GetFrameHigh(OwnStrengthBar);
             SetFieldLine(RecordLine());
-            ExperiencePerFight = FieldSingle();
-            ExperienceMaxGain = FieldSingle();
-            MoraleLossFactor = FieldSingle();
-            MoraleSwingMax = FieldSingle();
-            ReadinessStep = FieldSingle();
-            ReadinessMax = FieldSingle();
-            HealPerTurn = FieldInt();
-            HealLimitPercent = FieldSingle();
+            ExperiencePerFight = NextLeadingFloat();
+            ExperienceMaxGain = NextLeadingFloat();
+            MoraleLossFactor = NextLeadingFloat();
+            MoraleSwingMax = NextLeadingFloat();
+            ReadinessStep = NextLeadingFloat();
+            ReadinessMax = NextLeadingFloat();
+            HealPerTurn = NextLeadingInt();
+            HealLimitPercent = NextLeadingFloat();
             section = TSection::UnitRecords;
             break;
         }
@@ -263,15 +216,15 @@ void TActive::LoadActive(const std::string& FileName) {
             const int32_t cls = FieldClass();
             t.Rejected = cls < 0;
             t.Class = uint8_t(std::max(cls, 0));
-            t.Side = FieldInt();
-            t.PassValue = FieldSingle();
-            t.Engine = FieldInt();
-            t.CommandRange = FieldInt();
-            t.CommandBonus = FieldSingle();
-            t.EquipmentPicture = FieldInt();
+            t.Side = NextLeadingInt();
+            t.PassValue = NextLeadingFloat();
+            t.Engine = NextLeadingInt();
+            t.CommandRange = NextLeadingInt();
+            t.CommandBonus = NextLeadingFloat();
+            t.EquipmentPicture = NextLeadingInt();
             t.Weapons = FieldNumberList(tooLong);
             t.Armors = FieldNumberList(tooLong);
-            t.Ammunition = FieldInt();
+            t.Ammunition = NextLeadingInt();
             ReadAnimationLines(t);
             listTooLong.push_back(tooLong);
             UnitTypes.push_back(std::move(t));
@@ -284,16 +237,17 @@ void TActive::LoadActive(const std::string& FileName) {
             const int32_t cls = FieldClass();
             t.Rejected = cls < 0;
             t.Class = uint8_t(std::max(cls, 0));
-            t.Side = FieldInt();
-            t.Engine = FieldInt();
-            t.CommandRange = FieldInt();
-            t.CommandBonus = FieldSingle();
+            t.Side = NextLeadingInt();
+            t.Engine = NextLeadingInt();
+            t.CommandRange = NextLeadingInt();
+            t.CommandBonus = NextLeadingFloat();
             t.BannerSetName = NextField(false);
             t.BannerSet = AddSet(t.BannerSetName, true);
             ReadAnimationLines(t);
             if (t.Rejected)
-                LogProblem(FileNameOf(path) + ": leader type " + std::to_string(LeaderTypes.size() + 1) + " \"" +
-                           t.Name + "\" has a class outside 1..5 and is rejected");
+                LogLoadingError(FileNameOf(path) + ": leader type " +
+                                std::to_string(LeaderTypes.size() + 1) + " \"" + t.Name +
+                                "\" has a class outside 1..5 and is rejected");
             LeaderTypes.push_back(std::move(t));
             break;
         }
@@ -301,36 +255,36 @@ void TActive::LoadActive(const std::string& FileName) {
             // 7. A weapon of one line.
             WeaponInfoType w;
             w.Name = NextField(false);
-            w.PanelLeft = FieldInt();
-            w.PanelTop = FieldInt();
-            w.PanelRight = FieldInt();
-            w.PanelBottom = FieldInt();
-            w.Training = FieldSingle();
-            w.Price = FieldInt();
-            w.Spare1 = FieldInt();
-            w.RangeShown = FieldInt();
-            w.Spare2 = FieldSingle();
-            w.RangeBonus = FieldSingle();
-            w.MeleeBonus = FieldInt();
-            w.ShotBonus = FieldInt();
-            for (float& v : w.MeleeAttack) v = FieldSingle();
-            for (float& v : w.ShotAttack) v = FieldSingle();
+            w.PanelLeft = NextLeadingInt();
+            w.PanelTop = NextLeadingInt();
+            w.PanelRight = NextLeadingInt();
+            w.PanelBottom = NextLeadingInt();
+            w.Training = NextLeadingFloat();
+            w.Price = NextLeadingInt();
+            w.Spare1 = NextLeadingInt();
+            w.RangeShown = NextLeadingInt();
+            w.Spare2 = NextLeadingFloat();
+            w.RangeBonus = NextLeadingFloat();
+            w.MeleeBonus = NextLeadingInt();
+            w.ShotBonus = NextLeadingInt();
+            for (float& v : w.MeleeAttack) v = NextLeadingFloat();
+            for (float& v : w.ShotAttack) v = NextLeadingFloat();
             Weapons.push_back(std::move(w));
             break;
         }
         case TSection::ArmorRecords: {
             ArmorInfoType a;
             a.Name = NextField(false);
-            a.PanelLeft = FieldInt();
-            a.PanelTop = FieldInt();
-            a.PanelRight = FieldInt();
-            a.PanelBottom = FieldInt();
-            a.Training = FieldSingle();
-            a.Price = FieldInt();
-            a.MeleeBonus = FieldInt();
-            a.ShotBonus = FieldInt();
-            for (float& v : a.MeleeDefence) v = FieldSingle();
-            for (float& v : a.ShotDefence) v = FieldSingle();
+            a.PanelLeft = NextLeadingInt();
+            a.PanelTop = NextLeadingInt();
+            a.PanelRight = NextLeadingInt();
+            a.PanelBottom = NextLeadingInt();
+            a.Training = NextLeadingFloat();
+            a.Price = NextLeadingInt();
+            a.MeleeBonus = NextLeadingInt();
+            a.ShotBonus = NextLeadingInt();
+            for (float& v : a.MeleeDefence) v = NextLeadingFloat();
+            for (float& v : a.ShotDefence) v = NextLeadingFloat();
             Armors.push_back(std::move(a));
             break;
         }
@@ -352,8 +306,8 @@ void TActive::LoadActive(const std::string& FileName) {
                 reason = "armour " + std::to_string(int64_t(a) + 1) + ", which the armour table does not hold";
         if (reason.empty()) continue;
         t.Rejected = true;
-        LogProblem(FileNameOf(path) + ": unit type " + std::to_string(i + 1) + " \"" + t.Name + "\" names " + reason +
-                   " and is rejected");
+        LogLoadingError(FileNameOf(path) + ": unit type " + std::to_string(i + 1) + " \"" +
+                        t.Name + "\" names " + reason + " and is rejected");
     }
 
     // 8. The battle part starts afresh.

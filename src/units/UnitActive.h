@@ -261,14 +261,19 @@ struct ActiveDrawStepType {
     bool OpensGroup = false;
     bool Clipped = false; // drawn only inside GroupRect (partial redraw)
     ActiveRectType GroupRect;
+    // The unit lies outside the group: only the scenery drawn after its hex, which
+    // reaches into the group's rectangle, is drawn there at the unit's turn.
+    bool SceneryOnly = false;
 };
 
-// The number conversions of the catalogue: the standard decimal conversion that takes
-// what it read before the first bad character (an empty field gives 0). Integers accept
-// a sign and "$" or "0x" for hexadecimal; a digit that would pass 32 bits counts as bad.
-// Reals are decimal with an optional exponent; a value beyond the single range gives 0.
-int32_t ValInt(const std::string& Text);
-float ValSingle(const std::string& Text);
+// Where a scenery piece stands (battlefield pixels; empty when it is not drawn or not on
+// the screen) and what the units' drawing pass draws there: for each of its steps the unit
+// (-1 for a unit outside that only draws scenery there) and the pieces it draws there.
+struct ActiveSceneryPlaceType {
+    ActiveRectType Rect;
+    std::vector<int64_t> Steps;
+    bool operator==(const ActiveSceneryPlaceType&) const = default;
+};
 
 // The English unit name for one of the twelve Polish type words (code page 1250), else
 // the text trimmed.
@@ -426,12 +431,16 @@ public:
     // Everything DrawUnits draws for a unit at its position: its frame, its group marker
     // when group-selected and the banner of the leader it carries, battlefield pixels.
     ActiveRectType FootprintRect(const ActiveDataType& Rec) const;
+    // A unit of another side than LocalSide on a hex the local side does not see, while
+    // sight is limited: left off the picture, and without a label.
+    bool HiddenInFog(const ActiveDataType& Rec) const;
     bool IsDrawable(const ActiveDataType& Rec) const;
     // The painter's key: corpses before every living unit, then row by row.
     int64_t DrawKey(const ActiveDataType& Rec) const;
     // What DrawUnits draws, in order: with Full every drawable unit; otherwise the groups
-    // of the partial redraw.
-    std::vector<ActiveDrawStepType> PlanUnitDrawing(bool Full) const;
+    // of the partial redraw. Places, when given, receives the scenery places of this frame.
+    std::vector<ActiveDrawStepType> PlanUnitDrawing(bool Full,
+                                                    std::vector<ActiveSceneryPlaceType>* Places = nullptr) const;
     void DrawUnits();
     void DrawUnitLabels();
 
@@ -469,6 +478,8 @@ public:
     float TopUnitValue = 0;
     bool ShowStrengthBars = true;
     bool DamageNumbersOn = false;
+    // The scenery places as the last DrawUnits drew them, by scenery index.
+    std::vector<ActiveSceneryPlaceType> SceneryPlaces;
     bool MovesRunning = true;
     bool ChargesRunning = false;
 
@@ -482,6 +493,12 @@ private:
     // UnitActiveArmy.cpp
     ActiveDataType MakeInstance(const MapUnitRecord& R, bool Leader) const;
     void PlaceOnHex(int32_t Unit, int32_t Column, int32_t Row);
+    // Appends a copy of Rec to Units as a unit new on the battlefield at (Column, Row): its
+    // own index, the hex's centre, a whole turn's movement, facing 3 (down-right), no
+    // attack or mark of this turn, Action and then State through SetUnitState. The map's
+    // layers and the sight are the caller's. Gives its index.
+    int32_t EnterBattlefield(const ActiveDataType& Rec, int32_t Column, int32_t Row, uint8_t Action,
+                             uint8_t State);
 
     // UnitActiveMove.cpp
     enum class StepResult { Continue, SkipEffect, EndUpdate };
@@ -489,6 +506,13 @@ private:
     StepResult EndFightAnimation(int32_t Unit);
     StepResult EndDeath(int32_t Unit);
     void Arrive(int32_t Unit);
+    // Puts a unit down where it walks to (its destination when walking, else its hex),
+    // at the hex centre. The leader a unit carries comes down with it; a leader carried by
+    // a unit comes down on that unit's hex, and one on its own rides with the unit of its
+    // hex, if any (Carrier -1 when none).
+    void LandUnit(int32_t Unit);
+    // The leader a unit carries takes the unit's hex, destination and position.
+    void BringLeaderAlong(const ActiveDataType& Carrier);
     void StartWalk(int32_t Unit, const std::vector<ActiveWayType>& Way, bool Charge, bool Near);
     void StartEmit(int32_t Unit, const ActiveEmitType& E, bool OwnHexWithoutTarget);
     void PlayStateSound(int32_t Unit);

@@ -100,9 +100,9 @@ void TActive::LoadBattleUnits(const std::string& FileName) {
     // A record of a type the catalogue does not hold would look outside it at every turn.
     const auto known = [&](const MapUnitRecord& r, bool leader, const char* section, size_t number) {
         if (leader ? FindLeaderType(r.TypeNumber) != nullptr : FindUnitType(r.TypeNumber) != nullptr) return true;
-        LogProblem(path + ": " + section + " record " + std::to_string(number + 1) + " is of " +
-                   (leader ? "leader" : "unit") + " type " + std::to_string(r.TypeNumber) +
-                   ", which the catalogue does not hold; skipped");
+        LogLoadingError(path + ": " + section + " record " + std::to_string(number + 1) +
+                        " is of " + (leader ? "leader" : "unit") + " type " +
+                        std::to_string(r.TypeNumber) + ", which the catalogue does not hold; skipped");
         return false;
     };
 
@@ -111,9 +111,9 @@ void TActive::LoadBattleUnits(const std::string& FileName) {
     const auto onGrid = [&](const MapUnitRecord& r, const char* section, size_t number) {
         if (Map.IsInside(int32_t(uint32_t(r.Column) - 1u), int32_t(uint32_t(r.Row) - 1u)))
             return true;
-        LogProblem(path + ": " + section + " record " + std::to_string(number + 1) +
-                   " lies at column " + std::to_string(r.Column) + ", row " +
-                   std::to_string(r.Row) + ", off the battlefield's grid; skipped");
+        LogLoadingError(path + ": " + section + " record " + std::to_string(number + 1) +
+                        " lies at column " + std::to_string(r.Column) + ", row " +
+                        std::to_string(r.Row) + ", off the battlefield's grid; skipped");
         return false;
     };
 
@@ -204,9 +204,9 @@ void TActive::LoadBattleUnits(const std::string& FileName) {
 
 // ---- Deploying and buying ----
 
-void TActive::DeployReserveUnit(int32_t ReserveIndex, int32_t Column, int32_t Row) {
-    if (ReserveIndex < 0 || size_t(ReserveIndex) >= Reserve.size()) return;
-    ActiveDataType u = Reserve[size_t(ReserveIndex)];
+int32_t TActive::EnterBattlefield(const ActiveDataType& Rec, int32_t Column, int32_t Row, uint8_t Action,
+                                  uint8_t State) {
+    ActiveDataType u = Rec;
     u.Index = int32_t(Units.size());
     u.Column = u.DestColumn = Column;
     u.Row = u.DestRow = Row;
@@ -215,15 +215,23 @@ void TActive::DeployReserveUnit(int32_t ReserveIndex, int32_t Column, int32_t Ro
     u.ScreenTop = u.ScreenBottom = u.Y;
     u.MovementLeft = u.Movement;
     u.MovesMade = 0;
-    u.Action = uaFresh;
+    u.Action = Action;
     u.Direction = 3;
     u.AttacksMade = 0;
     u.Moved = u.Fought = u.Supported = u.GroupSelected = u.OrderDone = false;
-    const ActiveInfoType* t = UnitTypeOf(u);
-    u.Ammo = t ? t->Ammunition : 0;
     Units.push_back(std::move(u));
     const int32_t index = int32_t(Units.size()) - 1;
-    SetUnitState(index, usReady);
+    SetUnitState(index, State);
+    return index;
+}
+
+void TActive::DeployReserveUnit(int32_t ReserveIndex, int32_t Column, int32_t Row) {
+    if (ReserveIndex < 0 || size_t(ReserveIndex) >= Reserve.size()) return;
+    // The weapon and armour slots are the reserve unit's own.
+    const int32_t index = EnterBattlefield(Reserve[size_t(ReserveIndex)], Column, Row, uaFresh, usReady);
+    ActiveDataType& u = Units[size_t(index)];
+    const ActiveInfoType* t = UnitTypeOf(u);
+    u.Ammo = t ? t->Ammunition : 0;
     PlaceOnHex(index, Column, Row);
     UpdateVisibility();
     Reserve.erase(Reserve.begin() + ReserveIndex);
@@ -233,28 +241,14 @@ void TActive::BuyShopUnit(int32_t ShopUnitIndex, int32_t Column, int32_t Row) {
     if (CurrentShop < 0 || size_t(CurrentShop) >= Shops.size()) return;
     const ShopDataType& shop = Shops[size_t(CurrentShop)];
     if (ShopUnitIndex < 0 || size_t(ShopUnitIndex) >= shop.Units.size()) return;
-    ActiveDataType u = shop.Units[size_t(ShopUnitIndex)];
-    u.Index = int32_t(Units.size());
-    u.Column = u.DestColumn = Column;
-    u.Row = u.DestRow = Row;
-    SetCentre(u);
-    u.ScreenLeft = u.ScreenRight = u.X;
-    u.ScreenTop = u.ScreenBottom = u.Y;
-    u.MovementLeft = u.Movement;
-    u.MovesMade = 0;
-    u.Action = uaDone;
-    u.Direction = 3;
-    u.AttacksMade = 0;
-    u.Moved = u.Fought = u.Supported = u.GroupSelected = u.OrderDone = false;
+    const int32_t index = EnterBattlefield(shop.Units[size_t(ShopUnitIndex)], Column, Row, uaDone, usDone);
+    ActiveDataType& u = Units[size_t(index)];
     if (const ActiveInfoType* t = UnitTypeOf(u)) {
         u.WeaponSlot = ChooseWeaponSlot(*t, u.Experience);
         u.ArmorSlot = ChooseArmorSlot(*t, u.Experience);
         u.Ammo = t->Ammunition;
     }
-    Units.push_back(std::move(u));
-    const int32_t index = int32_t(Units.size()) - 1;
-    SetUnitState(index, usDone);
-    Map.SetHexUnit(Column, Row, index);
+    PlaceOnHex(index, Column, Row);
     UpdateVisibility();
     if (SideKind(CurrentSide) == 1) Treasury = Saturate(int64_t(Treasury) - GetShopUnitPrice(ShopUnitIndex));
 }
@@ -264,8 +258,9 @@ void TActive::BuyShopUnit(int32_t ShopUnitIndex, int32_t Column, int32_t Row) {
 int32_t TActive::AddTarget(int32_t Column, int32_t Row, int32_t TargetId, int32_t Strength, int32_t TypeNumber) {
     const ActiveInfoType* type = FindUnitType(TypeNumber);
     if (!type) {
-        LogProblem("target " + std::to_string(TargetId) + " is of unit type " + std::to_string(TypeNumber) +
-                   ", which the catalogue does not hold; no target object is placed");
+        LogLoadingError("target " + std::to_string(TargetId) + " is of unit type " +
+                        std::to_string(TypeNumber) +
+                        ", which the catalogue does not hold; no target object is placed");
         return -1;
     }
     // Every field not named here is zero, both lists empty.

@@ -1,6 +1,7 @@
 // TActive's drawing: the units in painter's order (all of them when the ground was drawn
-// in full, else only the groups around the units that changed, over their repainted
-// ground), and the labels over them: damage numbers, strength and ammunition bars.
+// in full, else only the groups around what changed, over their repainted ground, so that
+// the picture is the whole one pixel for pixel), and the labels over them: damage
+// numbers, strength and ammunition bars.
 #include "units/UnitActive.h"
 
 #include "app/UnitGlobal.h"
@@ -80,11 +81,14 @@ ActiveRectType TActive::FootprintRect(const ActiveDataType& Rec) const {
     return r;
 }
 
+bool TActive::HiddenInFog(const ActiveDataType& Rec) const {
+    return Rec.Side != LocalSide && Rec.Strength > 0 && SightLimited && !GroundShowAll() && !PositionSeen(Rec);
+}
+
 bool TActive::IsDrawable(const ActiveDataType& Rec) const {
     // A leader riding with a unit shows as the unit's banner.
     if (!Rec.Visible || IsCarriedLeader(Rec) || !InView(Rec, ViewMarginX, ViewMarginY)) return false;
-    const bool hidden = Rec.Side != LocalSide && Rec.Strength > 0 && SightLimited && !GroundShowAll() && !PositionSeen(Rec);
-    return !hidden;
+    return !HiddenInFog(Rec);
 }
 
 int64_t TActive::DrawKey(const ActiveDataType& Rec) const {
@@ -94,70 +98,192 @@ int64_t TActive::DrawKey(const ActiveDataType& Rec) const {
     return Rec.X + y * stride;
 }
 
-std::vector<ActiveDrawStepType> TActive::PlanUnitDrawing(bool Full) const {
-    std::vector<int32_t> drawable;
-    for (int32_t i = 0; i < GetUnitCount(); ++i)
-        if (IsDrawable(Units[size_t(i)])) drawable.push_back(i);
-    const auto byKey = [this](int32_t a, int32_t b) { return DrawKey(Units[size_t(a)]) < DrawKey(Units[size_t(b)]); };
+namespace {
 
+// The hex a unit is drawn on (its pixel position, as the scenery and half drawing see it).
+void DrawHexOf(const ActiveDataType& Rec, int32_t& Column, int32_t& Row) {
+    Column = Map.PixelToColumn(Rec.X, Rec.Y);
+    Row = Map.PixelToRow(Rec.Y);
+}
+
+int64_t HexOrder(int32_t Column, int32_t Row) { return int64_t(Row) * Map.GetColumns() + Column; }
+
+// A unit over a flagged terrain class (water, high grass) shows every other column, and
+// the scenery after its hex is not drawn over it.
+bool Halved(const ActiveDataType& Rec) {
+    int32_t column, row;
+    DrawHexOf(Rec, column, row);
+    return Map.GetHexClass(column, row).Flag;
+}
+
+// The groups of a partial redraw. A rectangle comes out as the whole picture shows it
+// when it is drawn again with every unit over it in the painter's order, and with the
+// scenery the other units draw there: a unit draws after it every scenery piece that
+// lies after its hex in hex order, wherever on the screen that piece stands.
+class TDrawPlanner {
+public:
+    explicit TDrawPlanner(const TActive& Owner) : A(Owner) {
+        for (int32_t i = 0; i < A.GetUnitCount(); ++i)
+            if (A.IsDrawable(A.Units[size_t(i)])) Drawable.push_back(i);
+        std::stable_sort(Drawable.begin(), Drawable.end(), [this](int32_t a, int32_t b) {
+            return A.DrawKey(A.Units[size_t(a)]) < A.DrawKey(A.Units[size_t(b)]);
+        });
+        Footprints.resize(A.Units.size());
+        SceneryAfter.assign(A.Units.size(), INT64_MAX);
+        for (int32_t i : Drawable) {
+            const ActiveDataType& u = A.Units[size_t(i)];
+            Footprints[size_t(i)] = A.FootprintRect(u);
+            int32_t column, row;
+            DrawHexOf(u, column, row);
+            if (!Halved(u)) SceneryAfter[size_t(i)] = HexOrder(column, row);
+        }
+        for (const GroundStaticType& g : Ground.SceneryItems)
+            Pieces.push_back({g.Visible ? AnchoredRect(Ground.ScenerySet, g.Frame, g.X, g.Y) : ActiveRectType{},
+                              HexOrder(g.Column, g.Row)});
+    }
+
+    std::vector<int32_t> Drawable; // in the painter's order
+
+    // Appends one group: the units over the rectangle in the painter's order (First is in
+    // it whatever its footprint) and, for a unit outside it, a SceneryOnly step when the
+    // pieces after its hex reach into it. A run of such steps with no unit between them
+    // draws nested sets of the rectangle's pieces (all those after some hex), so a step
+    // whose pieces a later step of the run draws again changes nothing and is left out.
+    void AddGroup(std::vector<ActiveDrawStepType>& Plan, const ActiveRectType& Rect, bool Opens,
+                  int32_t First) const {
+        const std::vector<int64_t> orders = OrdersIn(Rect);
+        const size_t groupStart = Plan.size();
+        size_t runStart = Plan.size();
+        std::vector<size_t> runCounts; // pieces each step of the current run draws
+        const auto closeRun = [&]() {
+            std::vector<bool> kept(runCounts.size(), false);
+            size_t most = 0;
+            for (size_t k = runCounts.size(); k-- > 0;)
+                if (runCounts[k] > most) {
+                    most = runCounts[k];
+                    kept[k] = true;
+                }
+            size_t keep = runStart;
+            for (size_t k = 0; k < runCounts.size(); ++k)
+                if (kept[k]) Plan[keep++] = Plan[runStart + k];
+            Plan.resize(keep);
+            runCounts.clear();
+        };
+        for (int32_t j : Drawable) {
+            if (j == First || Overlap(Footprints[size_t(j)], Rect)) {
+                closeRun();
+                Plan.push_back({j, false, true, Rect});
+                runStart = Plan.size();
+                continue;
+            }
+            const size_t count = PiecesAfter(orders, j);
+            if (count == 0) continue;
+            Plan.push_back({j, false, true, Rect, true});
+            runCounts.push_back(count);
+        }
+        closeRun();
+        if (Opens && Plan.size() > groupStart) Plan[groupStart].OpensGroup = true;
+    }
+
+    // Where each scenery piece stands on the screen and what draws there this frame.
+    std::vector<ActiveSceneryPlaceType> SceneryPlaces() const {
+        std::vector<ActiveSceneryPlaceType> places(Pieces.size());
+        for (size_t k = 0; k < Pieces.size(); ++k) {
+            const ActiveRectType& rect = Pieces[k].Rect;
+            if (OnScreen(rect).Empty()) continue;
+            std::vector<ActiveDrawStepType> steps;
+            AddGroup(steps, rect, false, -1);
+            const std::vector<int64_t> orders = OrdersIn(rect);
+            places[k].Rect = rect;
+            for (const ActiveDrawStepType& s : steps) {
+                places[k].Steps.push_back(s.SceneryOnly ? -1 : s.Unit);
+                places[k].Steps.push_back(int64_t(PiecesAfter(orders, s.Unit)));
+            }
+        }
+        return places;
+    }
+
+private:
+    std::vector<int64_t> OrdersIn(const ActiveRectType& Rect) const {
+        std::vector<int64_t> orders;
+        for (const TPiece& p : Pieces)
+            if (Overlap(p.Rect, Rect)) orders.push_back(p.Order);
+        return orders;
+    }
+    size_t PiecesAfter(const std::vector<int64_t>& Orders, int32_t Unit) const {
+        size_t count = 0;
+        for (int64_t o : Orders) count += o > SceneryAfter[size_t(Unit)];
+        return count;
+    }
+
+    struct TPiece {
+        ActiveRectType Rect; // empty when it is not drawn
+        int64_t Order;
+    };
+    const TActive& A;
+    std::vector<ActiveRectType> Footprints;
+    // Where the scenery drawn after a unit starts in hex order; INT64_MAX for a unit
+    // whose hex draws none (half drawn).
+    std::vector<int64_t> SceneryAfter;
+    std::vector<TPiece> Pieces; // by scenery index
+};
+
+} // namespace
+
+std::vector<ActiveDrawStepType> TActive::PlanUnitDrawing(bool Full, std::vector<ActiveSceneryPlaceType>* Places) const {
+    const TDrawPlanner planner(*this);
+    if (Places) *Places = planner.SceneryPlaces();
     std::vector<ActiveDrawStepType> plan;
     if (Full) {
-        std::stable_sort(drawable.begin(), drawable.end(), byKey);
-        for (int32_t i : drawable) plan.push_back({i, false, false, {}});
+        for (int32_t i : planner.Drawable) plan.push_back({i, false, false, {}});
         return plan;
     }
-    std::vector<ActiveRectType> footprints(Units.size());
-    for (int32_t i : drawable)
-        footprints[size_t(i)] = FootprintRect(Units[size_t(i)]);
-    // First the tiles the ground painted again under its moving textures: every unit over
+    // First the tiles the ground painted again under its moving pieces: every unit over
     // them, drawn in there once more (the ground has already been repainted there, so
     // the groups that follow see them as any other ground).
-    for (const GroundRectType& g : Ground.AnimatedRects) {
-        const ActiveRectType rect{g.Left, g.Top, g.Right, g.Bottom};
-        std::vector<int32_t> members;
-        for (int32_t j : drawable)
-            if (Overlap(footprints[size_t(j)], rect)) members.push_back(j);
-        std::stable_sort(members.begin(), members.end(), byKey);
-        for (int32_t j : members)
-            plan.push_back({j, false, true, rect});
-    }
+    for (const GroundRectType& g : Ground.AnimatedRects)
+        planner.AddGroup(plan, {g.Left, g.Top, g.Right, g.Bottom}, false, -1);
     // One group for every unit that changed: its footprint, and the units over it. The
     // rectangle also covers all that was drawn for the unit last (its banner too), so a
     // unit that moved leaves no picture of itself behind.
-    for (int32_t i : drawable) {
-        const ActiveDataType& u = Units[size_t(i)];
-        if (u.Drawn) continue;
-        const ActiveRectType rect = Union(footprints[size_t(i)], u.DrawnArea);
-        std::vector<int32_t> members{i};
-        for (int32_t j : drawable)
-            if (j != i && Overlap(footprints[size_t(j)], rect)) members.push_back(j);
-        std::stable_sort(members.begin(), members.end(), byKey);
-        for (size_t k = 0; k < members.size(); ++k) plan.push_back({members[k], k == 0, true, rect});
-    }
-    // A unit drawn before that is not drawn now (a leader that boarded its carrier, a
-    // unit gone into the fog or out of view): the ground again where it was, and the
-    // units over that place.
     for (int32_t i = 0; i < GetUnitCount(); ++i) {
         const ActiveDataType& u = Units[size_t(i)];
-        if (u.DrawnArea.Empty() || IsDrawable(u)) continue;
-        plan.push_back({-1, true, true, u.DrawnArea});
-        std::vector<int32_t> members;
-        for (int32_t j : drawable)
-            if (Overlap(footprints[size_t(j)], u.DrawnArea)) members.push_back(j);
-        std::stable_sort(members.begin(), members.end(), byKey);
-        for (int32_t j : members)
-            plan.push_back({j, false, true, u.DrawnArea});
+        if (u.Drawn || !IsDrawable(u)) continue;
+        planner.AddGroup(plan, Union(FootprintRect(u), u.DrawnArea), true, i);
+    }
+    // The ground again, and the units over it, where something is no longer drawn: the
+    // place of a unit drawn before and not now (a leader that boarded its carrier, a unit
+    // gone into the fog or out of view), and that of a scenery piece that the units draw
+    // otherwise than in the last frame (when the last unit before its hex in hex order
+    // walked past it, no unit draws it any more over the markings and units under it).
+    const auto again = [&](const ActiveRectType& rect) {
+        plan.push_back({-1, true, true, rect});
+        planner.AddGroup(plan, rect, false, -1);
+    };
+    for (int32_t i = 0; i < GetUnitCount(); ++i) {
+        const ActiveDataType& u = Units[size_t(i)];
+        if (!u.DrawnArea.Empty() && !IsDrawable(u)) again(u.DrawnArea);
+    }
+    const std::vector<ActiveSceneryPlaceType> places = Places ? *Places : planner.SceneryPlaces();
+    for (size_t k = 0; k < std::max(places.size(), SceneryPlaces.size()); ++k) {
+        const ActiveSceneryPlaceType now = k < places.size() ? places[k] : ActiveSceneryPlaceType{};
+        const ActiveSceneryPlaceType before = k < SceneryPlaces.size() ? SceneryPlaces[k] : ActiveSceneryPlaceType{};
+        if (now == before) continue;
+        if (!before.Rect.Empty() && before.Rect != now.Rect) again(before.Rect);
+        if (!now.Rect.Empty()) again(now.Rect);
     }
     return plan;
 }
 
 void TActive::DrawUnits() {
-    const std::vector<ActiveDrawStepType> plan = PlanUnitDrawing(Ground.RedrawnThisFrame);
+    std::vector<ActiveSceneryPlaceType> places;
+    const std::vector<ActiveDrawStepType> plan = PlanUnitDrawing(Ground.RedrawnThisFrame, &places);
+    SceneryPlaces = std::move(places);
     const uint8_t mode = Settings.UnitAlpha ? dmMasked : dmKeyed;
     for (const ActiveDrawStepType& step : plan) {
         const ActiveRectType clip = step.Clipped ? OnScreen(step.GroupRect) : ActiveRectType{};
         if (step.Clipped && clip.Empty()) { // nothing of the group is on the screen
-            if (step.Unit >= 0) {
+            if (step.Unit >= 0 && !step.SceneryOnly) {
                 ActiveDataType& u = Units[size_t(step.Unit)];
                 u.Drawn = true;
                 u.DrawnArea = FootprintRect(u);
@@ -169,9 +295,16 @@ void TActive::DrawUnits() {
             Map.DrawMapMarksIn(clip.Left, clip.Top, clip.Right, clip.Bottom);
         }
         if (step.Unit < 0) continue; // only the place of a unit no longer drawn
-        if (step.Clipped) Photo.SetClip(clip.Left, clip.Top, clip.Right, clip.Bottom);
+        if (step.Clipped) Photo.SetRedrawArea(clip.Left, clip.Top, clip.Right, clip.Bottom);
 
         ActiveDataType& u = Units[size_t(step.Unit)];
+        int32_t column, row;
+        DrawHexOf(u, column, row);
+        if (step.SceneryOnly) {
+            Ground.DrawSceneryAfter(column, row);
+            Photo.ResetRedrawArea();
+            continue;
+        }
         const ActiveRectType rect = FrameRect(u);
         if (rect.Empty()) {
             u.ScreenLeft = u.ScreenRight = u.X;
@@ -181,9 +314,7 @@ void TActive::DrawUnits() {
         }
         u.DrawnArea = FootprintRect(u);
         const int32_t x = ScreenX(int64_t(u.X) + UnitDrawOffsetX), y = ScreenY(int64_t(u.Y) + UnitDrawOffsetY);
-        const int32_t column = Map.PixelToColumn(u.X, u.Y), row = Map.PixelToRow(u.Y);
-        // Units over a flagged terrain class (water, high grass) show every other column.
-        const bool halved = Map.GetHexClass(column, row).Flag;
+        const bool halved = Halved(u);
         if (u.GroupSelected) {
             if (halved) Photo.SetHalfDraw(GroupMarkerSet, true);
             Photo.DrawFrame(x, y, true, mode, GroupMarkerSet, GroupMarkerFrame);
@@ -201,7 +332,7 @@ void TActive::DrawUnits() {
         }
         if (!halved) Ground.DrawSceneryAfter(column, row);
         Units[size_t(step.Unit)].Drawn = true;
-        if (step.Clipped) Photo.ResetClip();
+        if (step.Clipped) Photo.ResetRedrawArea();
     }
     // What is not drawn now leaves nothing to take away in the next frame.
     for (ActiveDataType& u : Units)
@@ -216,6 +347,9 @@ void TActive::DrawUnitLabels() {
         if (!u.Visible || !InView(u, 0, 0)) continue;
         const bool local = SideKind(u.Side) == 1;
         if (u.Strength > 0 && !local && !IsUnitEngine(i) && SightLimited && !PositionSeen(u)) continue; // the fog
+        // Nor one the fog keeps off the picture (an engine, a unit of the other player at
+        // this machine): its label would tell where it stands.
+        if (HiddenInFog(u)) continue;
         const int32_t x = ScreenX(int64_t(u.X) + UnitDrawOffsetX), y = ScreenY(int64_t(u.Y) + UnitDrawOffsetY);
 
         // 1. The losses of the last blow, rising.

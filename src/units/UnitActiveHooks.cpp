@@ -4,6 +4,8 @@
 
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
+#include "control/UnitControl.h"
+#include "units/UnitActiveLocal.h"
 
 // ---- The map's searches ----
 
@@ -66,14 +68,9 @@ bool BattleEndCheck() {
 
 // ---- The battle control ----
 
-void ControlDeselectAll() {
-    // Control.DeselectAll()
-}
+void ControlDeselectAll() { Control.DeselectAll(); }
 
-void ControlSetSelected(int32_t Unit) {
-    // Control.SetSelected(Unit)
-    (void)Unit;
-}
+void ControlSetSelected(int32_t Unit) { Control.SetSelected(Unit); }
 
 void ControlMoveFinished(int32_t Unit) {
     // Control.MoveFinished(Unit)
@@ -94,20 +91,14 @@ void ControlEndTurn() {
     // Control.EndTurn()
 }
 
-int32_t ControlSimultaneousActor() {
-    // return SimultaneousActor;
-    return -1;
-}
+int32_t ControlSimultaneousActor() { return SimultaneousActor; }
 
 int32_t ControlLowerPendingCombat() {
-    // return --PendingCombat;
-    return 0;
+    PendingCombat = Saturate(int64_t(PendingCombat) - 1);
+    return PendingCombat;
 }
 
-int32_t ControlWinReward() {
-    // return WinReward;
-    return 0;
-}
+int32_t ControlWinReward() { return WinReward; }
 
 // ---- Visual effects ----
 

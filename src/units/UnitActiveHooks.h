@@ -1,9 +1,9 @@
-// The calls TActive makes into other units: the map's searches, and the units that are
-// not built yet (combat, the battle end, the battle control, the visual effects, the
-// panel, two services of the ground). Each function is the one place its call goes
-// through; until its owner exists it does nothing or the obvious default written beside
-// it. Connecting a unit means replacing the body (UnitActiveHooks.cpp) with the call
-// named in the comment.
+// The calls TActive makes into other units: the map's searches, the battle control's
+// selection and turn state, and the parts that are not built yet (combat, the battle end,
+// the control's turn steps and completion callbacks, the visual effects, the panel, two
+// services of the ground). Each function is the one place its call goes through; until
+// its owner exists it does nothing or the obvious default written beside it. Connecting a
+// unit means replacing the body (UnitActiveHooks.cpp) with the call named in the comment.
 #pragma once
 
 #include "units/UnitActive.h"
@@ -44,9 +44,9 @@ void ControlMoveFinished(int32_t Unit); // Control.MoveFinished
 void ControlChargeFinished(int32_t Unit);
 void ControlAttackFinished(int32_t Unit);
 void ControlEndTurn();                  // the end-of-turn sequence, Control.EndTurn
-int32_t ControlSimultaneousActor();     // SimultaneousActor; default -1
-int32_t ControlLowerPendingCombat();    // PendingCombat - 1, giving the new value; default 0
-int32_t ControlWinReward();             // the battle's WinReward; default 0
+int32_t ControlSimultaneousActor();     // SimultaneousActor
+int32_t ControlLowerPendingCombat();    // PendingCombat - 1, giving the new value
+int32_t ControlWinReward();             // the battle's WinReward
 
 // ---- Visual effects (TFX) ----
 // FX.StartEffect. Default: with no effect to fly, the units on the target hex may show

@@ -74,12 +74,12 @@ void TActive::SetUnitState(int32_t Unit, uint8_t NewState) {
     if (u.State == usWalk) {
         // The walking sound stops unless another unit's state sounds the same.
         const ActiveAnimationType* anim = AnimationOf(u);
-        const std::string walk = anim ? UpperText(Trim(anim->SoundNames[usWalk])) : std::string();
+        const std::string walk = anim ? UpperText(TrimLine(anim->SoundNames[usWalk])) : std::string();
         bool shared = false;
         for (size_t i = 0; i < Units.size() && !shared; ++i) {
             if (int32_t(i) == Unit || !ValidState(Units[i].State)) continue;
             const ActiveAnimationType* other = AnimationOf(Units[i]);
-            shared = other && UpperText(Trim(other->SoundNames[Units[i].State])) == walk;
+            shared = other && UpperText(TrimLine(other->SoundNames[Units[i].State])) == walk;
         }
         if (!shared && !walk.empty()) Sound.StopEffect(Sound.FindEffect(walk));
     }
@@ -379,20 +379,8 @@ void TActive::Arrive(int32_t Unit) {
         }
     }
     // b. On the destination.
-    ActiveDataType& u = Units[size_t(Unit)];
-    u.Frame = 0;
-    u.Walking = false;
-    u.Column = u.DestColumn;
-    u.Row = u.DestRow;
-    SetCentre(u);
-    if (!u.IsLeader && ValidUnit(u.Leader)) {
-        ActiveDataType& l = Units[size_t(u.Leader)];
-        l.Column = l.DestColumn = u.Column;
-        l.Row = l.DestRow = u.Row;
-        l.X = u.X;
-        l.Y = u.Y;
-    }
-    if (u.IsLeader) u.Carrier = Map.GetHexUnit(u.Column, u.Row);
+    Units[size_t(Unit)].Frame = 0;
+    LandUnit(Unit);
 
     // c. The unit that just arrived is at hand for the next order.
     if (SelectedUnit < 0 && CountGroupSelection() == 0) {
@@ -439,6 +427,41 @@ void TActive::Arrive(int32_t Unit) {
     if (GameMode == 2 && CurrentSide == LocalSide && Units[size_t(Unit)].Action != uaCharging &&
         !CanUnitShoot(ControlSimultaneousActor()))
         ControlEndTurn();
+}
+
+// ---- Landing ----
+
+void TActive::LandUnit(int32_t Unit) {
+    ActiveDataType& u = Units[size_t(Unit)];
+    if (u.Walking) {
+        u.Column = u.DestColumn;
+        u.Row = u.DestRow;
+        u.Walking = false;
+    }
+    if (u.IsLeader) {
+        if (ValidUnit(u.Carrier) && Units[size_t(u.Carrier)].Leader == Unit) {
+            // It rides: wherever its carrier holds the map (its carrier may land after it).
+            MapHexOf(Units[size_t(u.Carrier)], u.Column, u.Row);
+            u.DestColumn = u.Column;
+            u.DestRow = u.Row;
+        } else {
+            const int32_t carrier = Map.GetHexUnit(u.Column, u.Row);
+            u.Carrier = ValidUnit(carrier) ? carrier : -1;
+            if (ValidUnit(carrier)) Units[size_t(carrier)].Leader = Unit;
+        }
+    }
+    SetCentre(u);
+    if (!u.IsLeader) BringLeaderAlong(u);
+}
+
+void TActive::BringLeaderAlong(const ActiveDataType& Carrier) {
+    if (!ValidUnit(Carrier.Leader)) return;
+    ActiveDataType& l = Units[size_t(Carrier.Leader)];
+    l.Column = l.DestColumn = Carrier.Column;
+    l.Row = l.DestRow = Carrier.Row;
+    l.Walking = false;
+    l.X = Carrier.X;
+    l.Y = Carrier.Y;
 }
 
 // ---- Ordering walks ----
@@ -561,17 +584,12 @@ void TActive::UndoUnitMove(int32_t Unit, int32_t Column, int32_t Row, float Move
     // The leader it carries comes back with it, so that no leader is left behind on the
     // hex the unit no longer holds.
     if (ValidUnit(u.Leader)) {
-        ActiveDataType& l = Units[size_t(u.Leader)];
         int32_t lc, lr;
-        MapHexOf(l, lc, lr);
+        MapHexOf(Units[size_t(u.Leader)], lc, lr);
         if (Map.GetHexLeader(c, r) == u.Leader) Map.SetHexLeader(c, r, -1);
         if (Map.GetHexLeader(lc, lr) == u.Leader) Map.SetHexLeader(lc, lr, -1);
         Map.SetHexLeader(Column, Row, u.Leader);
-        l.Column = l.DestColumn = Column;
-        l.Row = l.DestRow = Row;
-        l.Walking = false;
-        l.X = u.X;
-        l.Y = u.Y;
+        BringLeaderAlong(u);
     }
     u.MovementLeft = MovementLeft;
     u.MovesMade = std::max(u.MovesMade - 1, 0);
@@ -587,20 +605,7 @@ void TActive::UndoUnitMove(int32_t Unit, int32_t Column, int32_t Row, float Move
 
 void TActive::FinishUnitMove(int32_t Unit) {
     if (!ValidUnit(Unit) || Units[size_t(Unit)].Strength <= 0) return;
-    ActiveDataType& u = Units[size_t(Unit)];
-    if (u.Walking) {
-        u.Column = u.DestColumn;
-        u.Row = u.DestRow;
-        u.Walking = false;
-    }
-    SetCentre(u);
-    if (u.IsLeader) {
-        const int32_t carrier = Map.GetHexUnit(u.Column, u.Row);
-        if (ValidUnit(carrier)) {
-            u.Carrier = carrier;
-            Units[size_t(carrier)].Leader = Unit;
-        }
-    }
+    LandUnit(Unit);
     if (!IsCarriedLeader(Units[size_t(Unit)])) ControlMoveFinished(Unit);
 }
 

@@ -159,19 +159,7 @@ void TActive::StartUnitTurn(int32_t Unit) {
     u.Action = uaFresh;
     u.State = usReady; // set directly: the frame is kept
     u.AttacksMade = 0;
-    if (u.Walking) {
-        u.Column = u.DestColumn;
-        u.Row = u.DestRow;
-        u.Walking = false;
-    }
-    SetCentre(u);
-    if (u.IsLeader) {
-        const int32_t carrier = Map.GetHexUnit(u.Column, u.Row);
-        if (ValidUnit(carrier)) {
-            u.Carrier = carrier;
-            Units[size_t(carrier)].Leader = Unit;
-        }
-    }
+    LandUnit(Unit);
 }
 
 // ---- Killing and dismissing ----

@@ -428,7 +428,7 @@ TBattleDigest BattleStateDigest() {
             .Add(Sides, CurrentSide, LocalSide, TurnCounter, Treasury, PauseCount, GameMode, Difficulty,
                  SightLimited, DifficultyFactors, OutMessage, QueueNotEmpty, uint64_t(ReceiveQueue.size()))
             .Add(SearchConditions.WindDirection, SearchConditions.WindStrength, SearchConditions.WeatherKind,
-                 SearchConditions.DifficultyFactors, World.PresentAllAgain)
+                 World.PresentAllAgain)
             .Value();
     TStateHash sets;
     for (const PhotoDataType& set : Photo.Sets) sets.Add(set.Name, set.KeepMask, set.DemandLoad);

@@ -48,10 +48,15 @@ geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
 # menus' parchment is red-brown.
 green=$(/usr/bin/convert "$out/real_window_player_battle.png" -format '%[fx:mean.g > mean.r ? 1 : 0]' info:)
 [ "$green" = 1 ] || fail "the screen after the battle's intro is not a battlefield"
-# The error log stays empty on the way.
-[ ! -s "$game/Vostrane.err" ] || fail "the error log says: $(head -c 400 "$game/Vostrane.err")"
+# The error log stays empty on the way, but for the one line that says the game runs
+# without sound on a machine that has no sound device; the sound library's own complaints
+# about it stay off the terminal.
+others=$(grep -v '^The game runs without sound (' "$game/Vostrane.err" | tr -d '\r' || true)
+[ -z "$others" ] || fail "the error log says: $(printf '%s' "$others" | head -c 400)"
+[ "$(grep -c 'without sound' "$game/Vostrane.err" || true)" -le 1 ] || fail "the log says more than once that there is no sound"
+! grep -q 'ALSA lib' "$work/game.log" || fail "the terminal shows the sound library's errors"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended in the battle"
-xdotool key --window "$window" alt+F4
+close_game
 wait_game_end "after the close request in the battle"
 [ "$status" = 0 ] || fail "the game ended with status $status"
 echo "PASS"

@@ -33,8 +33,7 @@ desktop=$(/usr/bin/convert "$out/real_window_menu.png" -format %c histogram:info
 [ "$desktop" = 0 ] || fail "the desktop shows beside the game's window"
 
 # The window manager's close.
-xdotool windowactivate --sync "$window" 2>/dev/null || true
-xdotool key --window "$window" alt+F4
+close_game
 wait_game_end "after the close request"
 cat "$work/game.log"
 [ "$status" = 0 ] || fail "the game ended with status $status"

@@ -1,10 +1,13 @@
-// The menu's click as a sound card hears it: the game runs on its own SDL mixer with SDL's
-// disk audio driver, which writes what the mixer's callback produces into a file, and the
-// level of the click follows the volume rule.
+// The game as a sound card hears it: the game runs on its own SDL mixer with SDL's disk
+// audio driver, which writes what the mixer's callback produces into a file in real time.
+// The menu's click follows the volume rule; the menu's music sounds after the intro,
+// skipped or watched, and a battle's after its countdown.
 #include "GameHarness.h"
 
 #include "app/UnitGlobal.h"
 #include "app/UnitSettings.h"
+#include "battlefield/UnitMap.h"
+#include "media/UnitMovie.h"
 #include "data/UnitFiles.h"
 #include "media/UnitSound.h"
 #include "menu/UnitMenu.h"
@@ -16,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -65,7 +69,107 @@ TMixedClick RecordClick(int soundVolume) {
     return result;
 }
 
+// The disk driver's recording: 16-bit samples, both channels.
+struct TDiskRecording {
+    TDiskRecording() {
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", File.c_str(), 1);
+    }
+    ~TDiskRecording() { std::remove(File.c_str()); }
+    // The samples written so far. The device opens the file afresh (empty) each time the
+    // game opens it, after a video for one.
+    size_t Samples() const { return FileSize(File) / 2; }
+    // The loudest sample from sample From on, after ms of real time more.
+    int PeakFrom(size_t from, int ms) const {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        std::vector<uint8_t> raw = ReadFileBytes(File);
+        int peak = 0;
+        for (size_t i = from * 2; i + 1 < raw.size(); i += 2)
+            peak = std::max(peak, std::abs(int(int16_t(uint16_t(raw[i] | (raw[i + 1] << 8))))));
+        return peak;
+    }
+    static size_t FileSize(const std::string& file) {
+        std::error_code e;
+        const auto n = std::filesystem::file_size(file, e);
+        return e ? 0 : size_t(n);
+    }
+    const std::string File = "/tmp/vostrane-disk-music-" + std::to_string(::getpid()) + ".raw";
+};
+
+// The Optimal settings with the music at full volume and the effects off, so that what
+// is heard is music alone.
+std::vector<uint8_t> MusicOnlySettings() {
+    SettingsType s = SettingsPreset(TSettingsPreset::Optimal);
+    s.MusicVolume = 100;
+    s.SoundVolume = 0;
+    auto bytes = EncodeSettings(s);
+    return {bytes.begin(), bytes.end()};
+}
+
+// What a listener takes for music: far above the mixer's silence.
+constexpr int HeardPeak = 1000;
+
 } // namespace
+
+TEST(MenuSound, TheMenuMusicIsHeardAfterTheIntroSkippedOrWatched) {
+    for (bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "watched" : "skipped");
+        TDiskRecording recording;
+        TSdlAudio sdl;
+        TGameHarness game(MusicOnlySettings(), sdl);
+        if (watched) {
+            // The video runs out on the test clock; the slide is ended by a key after a
+            // few rounds of its loop.
+            game.SkipCutScenes = false;
+            const auto skipping = game.Backend.OnIdle;
+            int waits = 0;
+            game.Backend.OnIdle = [&game, &waits] {
+                if (GameState != gsMovie || MoviePlayer.Playing || ++waits < 5) return;
+                TPlatformEvent e;
+                e.Type = TPlatformEvent::Kind::KeyDown;
+                e.Key = VK_RETURN;
+                game.Backend.Post(e);
+            };
+            ASSERT_TRUE(game.Start());
+            for (int i = 0; i < 20 * 60 && GameState == gsMovie; ++i) game.Tick();
+            game.Backend.OnIdle = skipping;
+            EXPECT_GE(waits, 5) << "the slide was shown";
+        } else {
+            ASSERT_TRUE(game.Start());
+        }
+        ASSERT_EQ(GameState, gsMenu);
+        game.Tick(2);
+        const int peak = recording.PeakFrom(recording.Samples(), 600);
+        std::printf("menu music after the intro %s: peak %d\n", watched ? "watched" : "skipped", peak);
+        EXPECT_GT(peak, HeardPeak) << "the menu's music is heard";
+        game.Stop();
+    }
+}
+
+TEST(MenuSound, TheBattleMusicIsHeardAfterItsCountdown) {
+    TDiskRecording recording;
+    TSdlAudio sdl;
+    TGameHarness game(MusicOnlySettings(), sdl);
+    ASSERT_TRUE(game.Start());
+    game.Tick(2);
+    game.ClickMenuRegion(2); // "New battle"
+    ASSERT_TRUE(game.SettleMenu());
+    game.ClickMenuRegion(12); // "Start": loading
+    game.Tick(2);
+    game.ClickMenuRegion(1); // "Start": the intro, then the battle
+    for (int i = 0; i < 200 && !BattleRunning; ++i) game.Tick();
+    ASSERT_TRUE(BattleRunning);
+    ASSERT_GT(Map.MusicCountdown, 0);
+    // The countdown runs on the game's clock, which stands still between ticks.
+    const int waiting = recording.PeakFrom(recording.Samples(), 300);
+    EXPECT_LT(waiting, 64) << "the menu's music stopped; the battle's waits for its countdown";
+    for (int i = 0; i < 20 * 30 && Map.MusicCountdown > 0; ++i) game.Tick();
+    ASSERT_EQ(Map.MusicCountdown, 0);
+    const int playing = recording.PeakFrom(recording.Samples(), 700);
+    std::printf("battle: peak %d during the countdown, %d after it\n", waiting, playing);
+    EXPECT_GT(playing, HeardPeak) << "the battle's music is heard";
+    game.Stop();
+}
 
 TEST(MenuSound, AClickIsHeardAtTheLevelOfTheVolumeRule) {
     const TMixedClick full = RecordClick(100);

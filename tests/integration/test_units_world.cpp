@@ -160,6 +160,7 @@ protected:
         const TGround ground = Ground;
         const bool redrawMap = Map.GetRedrawMap(), fullRedraw = FullRedraw;
         const std::vector<ActiveDataType> units = Active.Units;
+        const std::vector<ActiveSceneryPlaceType> places = Active.SceneryPlaces;
 
         Ground.SetGroundRedraw(true);
         Map.SetRedrawMap(true);
@@ -202,14 +203,9 @@ protected:
         Map.SetRedrawMap(redrawMap);
         FullRedraw = fullRedraw;
         Active.Units = units;
+        Active.SceneryPlaces = places;
         return picture;
     }
-
-    // A residue of a few hundred pixels near the edges of the units' redraw groups (partly
-    // transparent edges of a spear or an outline piece) is not found yet; it is allowed
-    // here, so that what this test is for still fails it: a trail of bars or of a unit's
-    // old frames, a cut banner, a stale strip of an earlier view (thousands of pixels).
-    static constexpr int64_t KnownResidueLimit = 800;
 
     // The shown frame is the battlefield composed from scratch, pixel for pixel: no piece
     // of an earlier frame (a unit, its banner, a strength bar) is left on the screen and
@@ -230,8 +226,8 @@ protected:
         where << wrong << " pixels differ from the battlefield composed from scratch " << when
               << ", within (" << left << ", " << top << ") - (" << right << ", " << bottom
               << ")";
-        EXPECT_LE(wrong, KnownResidueLimit) << where.str();
-        if (wrong <= KnownResidueLimit) return;
+        EXPECT_EQ(wrong, 0) << where.str();
+        if (wrong == 0) return;
         // The picture it should have been, beside the saved frames.
         std::vector<uint32_t> reference2 = reference;
         std::swap(h.Backend.LastFrame, reference2);

@@ -53,6 +53,14 @@ start_game() {
     [ -n "$window" ] || fail "no window appeared"
 }
 
+# The window manager's close (Alt+F4). The game closes on the key press, so its window may
+# be gone before xdotool sends the key's release: that failure of xdotool is the close
+# working; wait_game_end tells whether the game ended in order.
+close_game() {
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    xdotool key --window "$window" alt+F4 2>/dev/null || true
+}
+
 # Waits up to ten seconds for the game to end; its exit status in $status.
 wait_game_end() {
     status=""

@@ -83,39 +83,188 @@ TEST(NextField, KeepsItsOwnCopyOfTheLine) {
 
 // ---- UpperText ----
 
-// The strict conversions of the battlefield's tables: a field is a number as a whole or 0.
+// ---- The number rules ----
+
+// The strict rule every table but the catalogue uses: a field is a number as a whole or
+// it does not convert (and reads as 0). Each case also goes through the tokenizer, which
+// trims the field first, as every loader reads it.
 TEST(FieldConversions, ReadWholeFieldsOrZero) {
     struct Case {
         const char* text;
         int32_t integer;
         float real;
+        int32_t tokenized; // FieldInt of the line's first field
     } cases[] = {
-        {"12", 12, 12.0f},
-        {"+7", 7, 7.0f},
-        {"-3", -3, -3.0f},
-        {"", 0, 0.0f},
-        {"1.5", 0, 1.5f},
-        {"-0.25", 0, -0.25f},
-        {"2e3", 0, 2000.0f},
-        {"12x", 0, 0.0f},
-        {" 4", 0, 0.0f},
-        {"+", 0, 0.0f},
-        {"+-1", 0, 0.0f},
-        {"2147483647", INT32_MAX, 2147483647.0f},
-        {"2147483648", 0, 2147483648.0f},
-        {"-2147483648", INT32_MIN, -2147483648.0f},
-        {"1e39", 0, 0.0f},
-        {"nan", 0, 0.0f},
-        {"inf", 0, 0.0f},
-        {"1,5", 0, 0.0f},
+        {"12", 12, 12.0f, 12},
+        {"+7", 7, 7.0f, 7},
+        {"+5", 5, 5.0f, 5},
+        {"-3", -3, -3.0f, -3},
+        {"-5", -5, -5.0f, -5},
+        {"0", 0, 0.0f, 0},
+        {"007", 7, 7.0f, 7},
+        {"", 0, 0.0f, 0},
+        {"1.5", 0, 1.5f, 0},
+        {"-0.25", 0, -0.25f, 0},
+        {".5", 0, 0.5f, 0},
+        {"+.5", 0, 0.5f, 0},
+        {"2e3", 0, 2000.0f, 0},
+        {"12x", 0, 0.0f, 0},
+        {"x12", 0, 0.0f, 0},
+        {" 4", 0, 0.0f, 4},
+        {" 12 ", 0, 0.0f, 12},
+        {"\t12\r", 0, 0.0f, 12},
+        {"1 2", 0, 0.0f, 0},
+        {"+", 0, 0.0f, 0},
+        {"-", 0, 0.0f, 0},
+        {"+-1", 0, 0.0f, 0},
+        {"+-5", 0, 0.0f, 0},
+        {"-+5", 0, 0.0f, 0},
+        {"--5", 0, 0.0f, 0},
+        {"++5", 0, 0.0f, 0},
+        {"+-0.5", 0, 0.0f, 0},
+        {"2147483647", INT32_MAX, 2147483647.0f, INT32_MAX},
+        {"2147483648", 0, 2147483648.0f, 0},
+        {"-2147483648", INT32_MIN, -2147483648.0f, INT32_MIN},
+        {"-2147483649", 0, -2147483649.0f, 0},
+        {"99999999999", 0, 99999999999.0f, 0},
+        {"1e39", 0, 0.0f, 0},
+        {"nan", 0, 0.0f, 0},
+        {"inf", 0, 0.0f, 0},
+        {"-inf", 0, 0.0f, 0},
+        {"0x10", 0, 0.0f, 0},
+        {"$10", 0, 0.0f, 0},
+        {"1,5", 0, 0.0f, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
         EXPECT_EQ(FieldInt(k.text), k.integer);
         EXPECT_EQ(FieldFloat(k.text), k.real);
+        SetFieldLine(k.text);
+        EXPECT_EQ(FieldInt(NextField(false)), k.tokenized);
+
+        // The Try forms tell a field that converts from one that does not, and leave the
+        // value alone then ("0" converts, "x" does not, though both read as 0).
+        const bool zero = std::string(k.text) == "0";
+        int32_t i = 99;
+        float f = 99.0f;
+        double d = 99.0;
+        EXPECT_EQ(TryFieldInt(k.text, i), k.integer != 0 || zero);
+        EXPECT_EQ(i, k.integer != 0 || zero ? k.integer : 99);
+        EXPECT_EQ(TryFieldFloat(k.text, f), k.real != 0 || zero);
+        EXPECT_EQ(f, k.real != 0 || zero ? k.real : 99.0f);
+        // In double precision the same, but for a value beyond a single.
+        const bool beyondSingle = std::string(k.text) == "1e39";
+        const bool converts = TryFieldFloat(k.text, d);
+        EXPECT_EQ(converts, k.real != 0 || zero || beyondSingle);
+        if (!converts) {
+            EXPECT_EQ(d, 99.0);
+        }
+        if (k.real != 0) {
+            EXPECT_EQ(float(d), k.real);
+        }
     }
-    EXPECT_EQ(TrimLine(" \t a b \r\n"), "a b");
-    EXPECT_EQ(TrimLine("\x01\x20"), "");
+    // Doubles keep the digits a single would lose.
+    double d = 0;
+    ASSERT_TRUE(TryFieldFloat("0.1", d));
+    EXPECT_EQ(d, 0.1);
+    ASSERT_TRUE(TryFieldFloat("1e300", d));
+    EXPECT_EQ(d, 1e300);
+    float f = 7.0f;
+    EXPECT_FALSE(TryFieldFloat("1e300", f));
+    EXPECT_EQ(f, 7.0f);
+}
+
+// The catalogue's own rule keeps what was read before the first bad character.
+TEST(LeadingNumbers, IntegersTakeWhatWasReadBeforeTheFirstBadCharacter) {
+    const std::vector<std::pair<const char*, int32_t>> cases{
+        {"", 0},           {"12", 12},         {"-7", -7},           {"+5", 5},
+        {"$1F", 31},       {"0x1f", 31},       {"0X10", 16},         {"-$10", -16},
+        {"12abc", 12},     {"abc", 0},         {"-", 0},             {"3.7", 3},
+        {"2147483647", 2147483647}, {"2147483648", 214748364}, {"-2147483648", INT32_MIN},
+        {"99999999999", 999999999}, {"$FFFFFFFF", -1}, {"$123456789", 0x12345678}, {"0x", 0},
+        {"0", 0},          {"007", 7},         {"$", 0},             {"1 2", 1},
+        {"+-5", 0},        {" 12 ", 12},       {"12x", 12},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(LeadingInt(text), want) << '"' << text << '"';
+}
+
+TEST(LeadingNumbers, RealsTakeWhatWasReadBeforeTheFirstBadCharacter) {
+    const std::vector<std::pair<const char*, float>> cases{
+        {"", 0.0f},      {"1.5", 1.5f},    {"-0.25", -0.25f}, {"+2", 2.0f},   {"1.5x", 1.5f},
+        {"1e3", 1000.0f}, {"1e", 1.0f},    {".5", 0.5f},      {"5.", 5.0f},   {"abc", 0.0f},
+        {"inf", 0.0f},   {"nan", 0.0f},    {"-inf", 0.0f},    {"1e39", 0.0f}, {"2.5e-3", 0.0025f},
+        {"1.2.3", 1.2f}, {"--1", 0.0f},    {"0.1", 0.1f},     {"+-5", 0.0f},  {" 12 ", 12.0f},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(LeadingFloat(text), want) << '"' << text << '"';
+}
+
+// ---- Trimming, splitting, saturating ----
+
+TEST(TrimLine, DropsEveryCharacterOfCode32OrLessAtEitherEnd) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {" \t a b \r\n", "a b"},
+        {"\x01\x20", ""},
+        {"", ""},
+        {"x", "x"},
+        {std::string("\0a\0", 3), "a"},
+        {"\xA0x\xA0", "\xA0x\xA0"}, // code page 1250's non-breaking space is text
+        {"\x7F", "\x7F"},
+        {"  inner  blanks  ", "inner  blanks"},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(TrimLine(text), want) << '"' << text << '"';
+}
+
+TEST(SplitFields, GivesEveryFieldOfTheLineAsTheTokenizerDoes) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"a, b,,c", {"a", "b", "", "c"}},
+        {"x", {"x"}},
+        {"", {""}},
+        {",", {"", ""}},
+        {" 7 ,\t8\t", {"7", "8"}},
+        {"one field, with blanks ", {"one field", "with blanks"}},
+    };
+    for (const auto& [line, want] : cases) EXPECT_EQ(SplitFields(line), want) << '"' << line << '"';
+    // The tokenizer's own line goes on where it was.
+    SetFieldLine("a,b");
+    EXPECT_EQ(NextField(false), "a");
+    EXPECT_EQ(SplitFields("x,y"), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(NextField(false), "b");
+}
+
+TEST(SplitTextLines, SplitsAtLineFeedsWithOrWithoutCarriageReturns) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"", {}},
+        {"one", {"one"}},
+        {"one\n", {"one"}},
+        {"one\r\ntwo\r\n", {"one", "two"}},
+        {"one\ntwo", {"one", "two"}},
+        {"\n", {""}},
+        {"a\n\n\nb\n", {"a", "", "", "b"}},
+        {"cr\r", {"cr"}},
+        {"a\rb\n", {"a\rb"}},           // a lone CR inside a line is text
+        {"two\r\r\n", {"two\r"}},       // one CR goes with its LF
+        {std::string("n\0l\n", 4), {std::string("n\0l", 3)}},
+    };
+    for (const auto& [text, want] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(SplitTextLines(text), want);
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
+        EXPECT_EQ(SplitTextLines(bytes), want);
+    }
+}
+
+TEST(Saturate, HoldsSumsToThe32BitRange) {
+    const std::vector<std::pair<int64_t, int32_t>> cases{
+        {0, 0},
+        {-5, -5},
+        {INT32_MAX, INT32_MAX},
+        {int64_t(INT32_MAX) + 1, INT32_MAX},
+        {INT32_MIN, INT32_MIN},
+        {int64_t(INT32_MIN) - 1, INT32_MIN},
+        {INT64_MAX, INT32_MAX},
+        {INT64_MIN, INT32_MIN},
+    };
+    for (const auto& [value, want] : cases) EXPECT_EQ(Saturate(value), want) << value;
 }
 
 TEST(UpperText, ChangesOnlyLowerCaseAToZ) {
@@ -200,6 +349,21 @@ TEST(WriteErrorLog, AppendsLinesEndedByCrLf) {
         text += char(b);
     EXPECT_EQ(text, "earlier\r\nLoading error: /game/Data/SEQ/Piechota.seq File not "
                     "found\r\n\r\n\xA3\xF3\x64\xBC\r\n");
+}
+
+TEST(WriteErrorLog, ALoadingErrorIsOneLineThatALostLogDoesNotRaise) {
+    EXPECT_EQ(LoadingErrorLine("x.seq : File not found"), "Loading error: x.seq : File not found");
+    TTempFolder folder;
+    LogFile = folder.Write("Vostrane.err", std::string());
+    LogLoadingError("Battle.map: 2 starting views lie off the grid");
+    LogLoadingError("");
+    std::string text;
+    for (uint8_t b : TTempFolder::Read(LogFile))
+        text += char(b);
+    EXPECT_EQ(text, "Loading error: Battle.map: 2 starting views lie off the grid\r\nLoading error: \r\n");
+    // The loader goes on without its line.
+    LogFile = folder.Path("NoFolder/Vostrane.err");
+    EXPECT_NO_THROW(LogLoadingError("lost"));
 }
 
 TEST(WriteErrorLog, RaisesWhenTheLogDoesNotExist) {

@@ -5,6 +5,7 @@
 #include "data/UnitCrypt.h"
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
+#include "data/UnitUtils.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,19 +35,7 @@ int Unscramble(const char* file) {
 }
 
 int Scramble(const char* textFile, const char* outFile) {
-    std::vector<uint8_t> bytes = ReadFileBytes(textFile);
-    std::vector<std::string> lines;
-    std::string current;
-    for (uint8_t b : bytes) {
-        if (b == '\n') {
-            if (!current.empty() && current.back() == '\r') current.pop_back();
-            lines.push_back(current);
-            current.clear();
-        } else {
-            current += char(b);
-        }
-    }
-    if (!current.empty()) lines.push_back(current);
+    std::vector<std::string> lines = SplitTextLines(ReadFileBytes(textFile));
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].size() > size_t(MaxDataLineLength)) {
             std::fprintf(stderr, "datool: %s:%zu: line of %zu bytes; a table line holds at most %d\n",

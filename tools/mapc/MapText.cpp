@@ -7,6 +7,7 @@
 #include "MapText.h"
 
 #include "data/UnitCodePage.h"
+#include "data/UnitUtils.h"
 
 #include <algorithm>
 #include <charconv>
@@ -331,11 +332,7 @@ public:
     }
 
     bool Int(const TLine& l, const std::string& what, const std::string& text, int32_t& v) {
-        const char* p = text.data();
-        const char* end = p + text.size();
-        if (p != end && *p == '+') ++p;
-        auto [at, ec] = std::from_chars(p, end, v);
-        if (p == end || ec != std::errc() || at != end) {
+        if (!TryFieldInt(text, v)) {
             Error(l.Number, what + ": \"" + text + "\" is not a 32-bit integer");
             return false;
         }

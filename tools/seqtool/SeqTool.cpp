@@ -6,6 +6,7 @@
 #include "data/UnitCodePage.h"
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
+#include "data/UnitUtils.h"
 #include "sprites/SequenceFile.h"
 
 #include <algorithm>
@@ -107,22 +108,6 @@ std::vector<std::string_view> Words(std::string_view line) {
     return words;
 }
 
-std::vector<std::string> Lines(const std::vector<uint8_t>& bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (uint8_t b : bytes) {
-        if (b == '\n') {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(std::move(line));
-            line.clear();
-        } else {
-            line += char(b);
-        }
-    }
-    if (!line.empty()) lines.push_back(std::move(line));
-    return lines;
-}
-
 // A file named in the frame list lives in the folder itself.
 bool PlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
@@ -145,7 +130,7 @@ std::string PaletteText(const std::vector<uint8_t>& palette, const std::string& 
 
 // Entries after the last one given are black; the reserved byte is kept where named.
 std::vector<uint8_t> ReadPalette(const std::string& path) {
-    std::vector<std::string> lines = Lines(ReadInput(path));
+    std::vector<std::string> lines = SplitTextLines(ReadInput(path));
     if (lines.empty() || lines[0] != "GIMP Palette") Fail(path + ": not a GIMP palette");
     std::vector<uint8_t> palette(SequencePaletteSize, 0);
     size_t count = 0;
@@ -272,7 +257,7 @@ void ReadFramePictures(const std::string& dir, TListedFrame& listed,
 
 std::vector<TListedFrame> ReadFrameList(const std::string& dir) {
     std::string path = Join(dir, FrameListName);
-    std::vector<std::string> lines = Lines(ReadInput(path));
+    std::vector<std::string> lines = SplitTextLines(ReadInput(path));
     std::vector<TListedFrame> frames;
     for (size_t n = 0; n < lines.size(); ++n) {
         auto words = Words(lines[n]);

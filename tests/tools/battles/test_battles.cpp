@@ -349,6 +349,12 @@ TEST(BattleControl, RejectsWhatTheGameWouldMisread) {
          "is not an integer"},
         {"a typing error in a factor", replaceLine(4, "1, 1, 1, 1, 1,1, 1, 1, 1, 0.9o"),
          "is not a number"},
+        {"two signs before an integer",
+         replaceLine(1, "+-1500, 1000, 16, 2000, 24, 1500, 10, 200, 50, 800, 1, 0, 0"),
+         "is not an integer"},
+        {"an infinite factor", replaceLine(3, "inf, 0.15"), "is not a number"},
+        {"a factor beyond a single", replaceLine(3, "0.1, 1e39"), "is not a number"},
+        {"a hexadecimal real", replaceLine(3, "0x1p-3, 0.15"), "is not a number"},
         {"a cut-scene without a name", replaceLine(2, "Ford, , FordLoss"),
          "cut-scene 2 has no name"},
     };

@@ -274,7 +274,7 @@ std::vector<std::pair<int, int>> BattleTargets() {
             std::vector<std::string> f;
             for (int i = 0; i < 14; ++i)
                 f.push_back(NextField(false));
-            targets.push_back({ValInt(f[5]), ValInt(f[9])});
+            targets.push_back({FieldInt(f[5]), FieldInt(f[9])});
         }
     }
     return targets;

@@ -285,6 +285,7 @@ TEST(MapcText, BrokenTextsAreRefusedWithTheirLineNumbers) {
         {"size out of range", "size 0 5\n", "1: a map has 1..1024 columns"},
         {"size too large", "size 2 1025\n", "1: a map has"},
         {"size not numbers", "size two 2\n", "1: size: \"two\" is not a 32-bit integer"},
+        {"a size with two signs", "size +-2 2\n", "1: size: \"+-2\" is not a 32-bit integer"},
         {"size given twice", head + "size 2 2\n", "6: size is given twice"},
         {"a row too few", "size 2 3\nterrain\n 0.3F 0.3F\n 0.3F 0.3F\nend\n", "2: terrain has 2 rows, size says 3"},
         {"a cell too many", "size 2 1\nterrain\n 0.3F 0.3F 0.3F\nend\n", "3: row 1 has 3 cells, size says 2"},

@@ -86,6 +86,7 @@ TEST_F(ControlTest, FieldsThatDoNotConvertReadAsZero) {
         {"x, 7y, 3", 0.0f, 0, 3},
         {"1.5e2, +4, -3", 150.0f, 4, -3},
         {"1e99, 99999999999, 0x10", 0.0f, 0, 0}, // beyond a single, beyond 32 bits, not decimal
+        {"+-1.5, +-5, +7", 0.0f, 0, 7},          // one sign at most
         {"1.5", 1.5f, 0, 0},                     // missing fields
         {", , ", 0.0f, 0, 0},
     };

@@ -129,9 +129,9 @@ TEST_F(GroundDraw, TheLayerAgainstAReferenceForEveryCombination) {
             EXPECT_FALSE(Ground.Redraw);
             EXPECT_EQ(Photo.GetRecordMode(), rmDrawOnly) << "the record mode comes back";
             // The pieces are recorded (so that they are presented), the full picture is
-            // not; the textures' repainted tiles are.
+            // not; the textures' repainted tiles and the mill's repainted place are.
             const size_t pieces = (details ? 1u : 0u) + (details || redraw ? 2u : 0u) +
-                                  (details && !redraw ? 2u : 0u);
+                                  (details && !redraw ? 3u : 0u);
             EXPECT_EQ(Photo.Records.size(), pieces);
             for (const SavedRect& r : Photo.Records) EXPECT_EQ(r.Pixels, nullptr);
         }

@@ -351,7 +351,13 @@ TEST_F(MapLayer, InARectangleOnlyWithinItsClipAndNotWhileTheFullLayerIsDue) {
         std::fill(Photo.BackBuffer.begin(), Photo.BackBuffer.end(), uint8_t(0x40));
         const TClipRect clip{std::clamp(r.L, 0, Photo.ScreenWidth - 1), std::clamp(r.T, 0, Photo.ScreenHeight - 1),
                              std::clamp(r.R, 0, Photo.ScreenWidth - 1), std::clamp(r.B, 0, Photo.ScreenHeight - 1)};
-        const std::vector<uint8_t> want = ReferenceLayer(clip);
+        // The whole layer inside the rectangle: a mark that reaches only its first or
+        // last column or row shows there too.
+        std::vector<uint8_t> want = Photo.BackBuffer;
+        const std::vector<uint8_t> layer = ReferenceLayer(Screen());
+        for (int y = clip.T; y <= clip.B; ++y)
+            std::memcpy(&want[size_t(y) * PhotoBufferPitch + size_t(clip.L) * 3],
+                        &layer[size_t(y) * PhotoBufferPitch + size_t(clip.L) * 3], size_t(clip.R - clip.L + 1) * 3);
         Map.SetRedrawMap(false);
         FullRedraw = false;
         Map.DrawMapMarksIn(r.L, r.T, r.R, r.B);

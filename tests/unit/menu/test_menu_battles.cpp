@@ -60,8 +60,8 @@ TEST(BattleFileNameTest, TheNumberHasAtLeastThreeDigits) {
 }
 
 TEST_F(BattleMenuTest, TheListHoldsTheNumberedBattlesThenTheUsersOwn) {
-    WriteBattles({"! the battles", "", "  3, The Castle  ", "x, A malformed number", "1, The Ford",
-                  "3, The Castle again"});
+    WriteBattles({"! the battles", "", "  3, The Castle  ", "x, A malformed number",
+                  "+-2, Two signs", "1, The Ford", "3, The Castle again"});
     for (const char* file : {"Siege.map", "Siege.dat", "Lone.map", "Camp.MAP", "camp.DAT",
                              "Notes.txt", "Notes.dat", ".map", "Other.dat"})
         Folder.Write("game/User/" + std::string(file), std::vector<uint8_t>{1, 2, 3});
@@ -70,7 +70,7 @@ TEST_F(BattleMenuTest, TheListHoldsTheNumberedBattlesThenTheUsersOwn) {
     for (const BattleListType& b : Menu.BattleList)
         list.emplace_back(b.Number, b.Name);
     const std::vector<std::pair<int32_t, std::string>> expected = {
-        {3, "The Castle"}, {0, "A malformed number"},
+        {3, "The Castle"}, {0, "A malformed number"}, {0, "Two signs"},
         {1, "The Ford"},   {3, "The Castle again"},
         {-1, "Camp"},      {-1, "Siege"}};
     EXPECT_EQ(list, expected);

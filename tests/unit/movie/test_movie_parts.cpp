@@ -389,6 +389,39 @@ TEST_F(MovieParts, AVideoReleasesTheGameSoundAndItsEndLoadsItAgain) {
     EXPECT_EQ(Sound.Music[1].Name, "MUSIC:BATTLE");
 }
 
+TEST_F(MovieParts, AVideoAndTheSlideAfterItLeaveTheMusicLoadedForWhatFollows) {
+    // The video frees every buffer; the slide needs the device again for its wave. Loaded
+    // with the effect set alone, the sound would count as ready at the end with no music.
+    Sound.LoadStartSounds();
+    Video("Intro", 1000);
+    Slide("Intro1");
+    ReactWithKey();
+    MoviePlayer.PlayMovie("Intro", 0, 1);
+    EXPECT_FALSE(Sound.Music[0].Buffer) << "released for the video";
+    RunToPurpose();
+    ASSERT_EQ(SlideTimes.size(), 1u);
+    EXPECT_TRUE(AtPurpose->SoundLoaded);
+    EXPECT_EQ(Sound.EffectCount, 1);
+    for (int k : {0, 1}) EXPECT_TRUE(Sound.Music[size_t(k)].Buffer) << k;
+    EXPECT_EQ(Sound.Music[0].Name, "MUSIC:MENU");
+    EXPECT_EQ(Sound.Music[1].Name, "MUSIC:BATTLE");
+    Sound.PlayMusic("Music:Menu", 0, 0);
+    EXPECT_TRUE(Sound.Music[0].Buffer->Playing());
+}
+
+TEST_F(MovieParts, ASlideWhoseSoundCannotBeLoadedAgainIsShownAndLogged) {
+    std::filesystem::remove(Folder.Path("game/Data/SND/Music.snd"));
+    Video("Intro", 1000);
+    Slide("Intro1");
+    ReactWithKey();
+    MoviePlayer.PlayMovie("Intro", 0, 1);
+    RunToPurpose();
+    EXPECT_EQ(SlideTimes.size(), 1u) << "the slide is shown all the same";
+    EXPECT_EQ(Purposes, std::vector<uint8_t>{1});
+    const auto log = TTempFolder::Read(LogFile);
+    EXPECT_EQ(std::string(log.begin(), log.end()).rfind("Loading error: the sound banks in " + SoundFolder, 0), 0u);
+}
+
 TEST_F(MovieParts, ASoundSetThatCannotBeLoadedAfterwardsIsLoggedAndThePurposeStillRuns) {
     std::filesystem::remove(Folder.Path("game/Data/SND/FX.snd"));
     MoviePurpose = 2;

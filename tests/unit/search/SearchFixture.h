@@ -68,6 +68,7 @@ protected:
         CurrentSide = 1;
         LocalSide = 1;
         Difficulty = 0;
+        DifficultyFactors = {0.1f, 0.0f, 0.15f}; // as at the program's start
         Grid(9, 9);
     }
 

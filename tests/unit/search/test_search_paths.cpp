@@ -1,6 +1,14 @@
 // FindPath, PathLength and FindApproachPath: ways, points left, the zone of control of a
-// charge, the approach's choice, reserve, crossing and cuts.
+// charge, the approach's choice, reserve (with the factors of the battle's control
+// section), crossing and cuts.
 #include "SearchFixture.h"
+
+#include "control/UnitControl.h"
+#include "data/UnitCrypt.h"
+
+#include "TempFolder.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -170,7 +178,7 @@ TEST_F(PathCorridorTest, ApproachEndsAtTheFirstHexNextToAnEnemy) {
 
 TEST_F(PathCorridorTest, TheComputerPlansWithAReserveAndWalksWithinItsPoints) {
     Sides[1].Kind = 4;
-    SearchConditions.DifficultyFactors = {0.0f, 0.5f, 1.0f};
+    DifficultyFactors = {0.0f, 0.5f, 1.0f};
     struct Case {
         uint8_t difficulty;
         float points;
@@ -224,6 +232,62 @@ TEST_F(SearchTest, ApproachCrossingMovesTheEntryPastAHexWithoutExits) {
     Hex(4, 4).Exits = 0;
     points = 4;
     EXPECT_EQ(Map.FindApproachPath(7, 4, 0, 4, points, false, 2, ec, er), (MapWayType{{6, 4, 5}}));
+}
+
+// The computer's reserve comes from the battle's one table of difficulty factors, the one
+// its "[CONTROL]" section writes. Row 0 leads east from (0, 0) to a dead end at (4, 0);
+// row 1 is a longer way round to the target (8, 0). Within its own points the mover gets
+// nearest the target at the dead end; a reserve of half its points lets it plan the way
+// round, and it walks the part of it its own points cover.
+class ApproachReserveTest : public SearchTest {
+protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        Grid(9, 2);
+        for (int32_t c = 0; c < 9; ++c) {
+            Hex(c, 0).Exits = c < 4 ? 2 : 0;
+            Hex(c, 1).Exits = c < 7 ? 2 : 1; // east, and from (7, 1) up to (8, 0)
+        }
+        Hex(0, 0).Exits = 2 | 4; // east, or down to (0, 1)
+        AddUnit(0, 0, 1);
+        Sides[1].Kind = 4; // the computer moves
+        BuildFolderTable(Folder.Path("game"));
+        std::filesystem::create_directories(DatFolder);
+        ResetDataReader();
+        UserBattle = false;
+    }
+    MapWayType Approach(float& points, int32_t& ec, int32_t& er) {
+        return Map.FindApproachPath(0, 0, 8, 0, points, false, 0, ec, er);
+    }
+    TTempFolder Folder;
+};
+
+TEST_F(ApproachReserveTest, TheReserveUsesTheFactorsTheControlSectionWrote) {
+    // The initial factor of difficulty 0 (0.1) plans no farther than the points go.
+    float points = 4;
+    int32_t ec = -1, er = -1;
+    EXPECT_EQ(Approach(points, ec, er), (MapWayType{{1, 0, 2}, {2, 0, 2}, {3, 0, 2}, {4, 0, 2}}));
+    EXPECT_EQ(std::make_pair(ec, er), std::make_pair(4, 0));
+
+    WriteDataFile(DatFolder + "Reserve.dat",
+                  {"[CONTROL]", "1, 0, 0", "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0", "Intro, Win, Loss", "0.5, 0.5",
+                   "[END]"});
+    ResetDataReader();
+    Control.LoadControl("Reserve.dat");
+    ASSERT_FLOAT_EQ(DifficultyFactors[0], 0.5f);
+    for (uint8_t difficulty : {0, 2}) {
+        SCOPED_TRACE(int(difficulty));
+        Difficulty = difficulty;
+        points = 4;
+        EXPECT_EQ(Approach(points, ec, er), (MapWayType{{0, 1, 3}, {1, 1, 2}, {2, 1, 2}, {3, 1, 2}}));
+        EXPECT_FLOAT_EQ(points, 0.0f);
+        EXPECT_EQ(std::make_pair(ec, er), std::make_pair(3, 1));
+    }
+    // Difficulty 1 keeps its factor 0: no reserve.
+    Difficulty = 1;
+    points = 4;
+    EXPECT_EQ(Approach(points, ec, er).size(), 4u);
+    EXPECT_EQ(std::make_pair(ec, er), std::make_pair(4, 0));
 }
 
 } // namespace

@@ -41,6 +41,7 @@ protected:
         Settings = SettingsType{};
         Settings.MusicOn = Settings.SoundOn = 1;
         Settings.MusicVolume = Settings.SoundVolume = 100;
+        Sound.NoDeviceLogged = false; // each test's log is a run's
         DXSound = &Device;
     }
     void TearDown() override {

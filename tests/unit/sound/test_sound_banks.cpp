@@ -6,6 +6,8 @@
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
 
+#include <algorithm>
+
 namespace {
 
 void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
@@ -178,6 +180,21 @@ TEST_F(SoundBanks, ADeviceThatCannotOpenSwitchesSoundAndMusicOff) {
     EXPECT_NO_THROW(Sound.LoadSoundSet("FX"));
     EXPECT_EQ(Settings.MusicOn, 0);
     EXPECT_EQ(Settings.SoundOn, 0);
+}
+
+TEST_F(SoundBanks, WithoutADeviceOneLogLineSaysTheGameRunsWithoutSound) {
+    Audio.FailOpen = true;
+    // Start-up, a slide and the end of a movie each try the device again.
+    for (int attempt = 0; attempt < 3; ++attempt) EXPECT_NO_THROW(Sound.LoadStartSounds());
+    Sound.LoadSoundSet("FX");
+    EXPECT_EQ(Log(), "The game runs without sound (no sound device: the headless device was told to fail)\r\n");
+    // A device that opens later is used: the line stays the only one.
+    Audio.FailOpen = false;
+    WriteBank("FX.snd", {{"Boom", ShortWave(10)}});
+    Sound.LoadSoundSet("FX");
+    EXPECT_TRUE(Sound.Initialised);
+    const std::string log = Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 TEST_F(SoundBanks, ReleaseClosesTheDeviceAndTheSetLoadsAgain) {

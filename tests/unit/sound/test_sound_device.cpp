@@ -12,9 +12,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -300,6 +304,63 @@ TEST(SdlDevice, NoAudioDriverMeansNoDevice) {
     TDXSound device(audio);
     EXPECT_THROW(device.Initialize(), ESoundError);
     EXPECT_FALSE(device.Initialized());
+}
+
+// What a process writes on its standard error between Start and Stop.
+class TStderrCapture {
+public:
+    explicit TStderrCapture(const std::string& path) : Path(path) {
+        std::fflush(stderr);
+        Saved = ::dup(2);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    std::string Stop() {
+        std::fflush(stderr);
+        ::dup2(Saved, 2);
+        ::close(Saved);
+        const std::vector<uint8_t> bytes = TTempFolder::Read(Path);
+        return {bytes.begin(), bytes.end()};
+    }
+
+private:
+    std::string Path;
+    int Saved = -1;
+};
+
+TEST(SdlDevice, WithoutADeviceTheSoundLibrarySaysNothingAndIsNotAskedAgain) {
+    // ALSA with an empty configuration has no device to open on any machine, and says so
+    // on the terminal for every device it tries, as it does on a machine without a card.
+    TTempFolder folder;
+    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::setenv("ALSA_CONFIG_PATH", folder.Write("alsa.conf", std::string()).c_str(), 1);
+    TStderrCapture terminal(folder.Path("stderr.txt"));
+    TSdlAudio audio;
+    TDXSound device(audio);
+    std::string first, second;
+    try {
+        device.Initialize();
+    } catch (const ESoundError& e) {
+        first = e.what();
+    }
+    // The run stays without a device: a driver that would open is not tried any more.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    try {
+        device.Initialize();
+    } catch (const ESoundError& e) {
+        second = e.what();
+    }
+    const std::string printed = terminal.Stop();
+    EXPECT_FALSE(device.Initialized());
+    EXPECT_NE(first, "");
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(printed.find("ALSA"), std::string::npos) << printed;
+    // Another device object asks SDL afresh.
+    TSdlAudio other;
+    std::string error;
+    EXPECT_TRUE(other.Open(error)) << error;
+    other.Close();
 }
 
 TEST(SdlDevice, DummyDriverPlaysInItsCallback) {

@@ -1,8 +1,9 @@
 // DrawFrame against a reference drawn pixel by pixel straight from the rules: every mode
 // over random frames (paletted and true colour, with and without masks), positions
 // around the clip edges, clip rectangles, HalfDraw, wrap offsets and alpha, with the
-// exact table and with an arbitrary one, on every kernel level of this processor. Then
-// the clip edge rule, the hot spot and the record list with the save area.
+// exact table and with an arbitrary one, on every kernel level of this processor; a part
+// drawn again under a redraw area against the whole draw. Then the clip edge rule and the
+// redraw area, the hot spot and the record list with the save area.
 #include "PhotoFixture.h"
 
 #include "sprites/PhotoKernels.h"
@@ -261,6 +262,92 @@ INSTANTIATE_TEST_SUITE_P(TablesAndKernels, DrawModes,
                                             ::testing::Values(int(klPortable), int(klSSE41), int(klAVX2))),
                          DrawModesName);
 
+// A part of the picture drawn again under a redraw area is the part of the whole draw,
+// pixel for pixel (HalfDraw counting from the whole draw's first column, wraps, blends
+// and the lift alike), and nothing outside it changes; its recorded rectangle is the
+// whole draw's, held to the area.
+TEST(PhotoRedrawArea, APartDrawnAgainIsThatPartOfTheWholeDraw) {
+    TGameFolder folder;
+    folder.WriteTables(RandomAlphaTable(5));
+    TTestDisplay display(24, 800, 600);
+    Photo.LoadSpriteTables("Memory.dat");
+    std::mt19937 rng(77);
+    std::vector<TSetSpec> sets = MakeSets(folder, rng);
+    std::vector<int32_t> index;
+    for (auto& s : sets) index.push_back(Photo.AddPhotoSet(s.Name, s.KeepMask, false));
+    Randomise(Photo.BackBuffer, rng);
+    Photo.SetRecordMode(rmRecordOnly);
+    const int modes[] = {0, 1, 3, 4, 7};
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        const size_t s = rng() % sets.size(), fi = rng() % sets[s].Frames.size();
+        const int set = index[s], frame = int(fi);
+        const TSequenceFrame& f = sets[s].Frames[fi].F;
+        Photo.SetHalfDraw(set, rng() % 2 == 0);
+        const bool wrap = rng() % 3 == 0;
+        Photo.SetFrameWrap(set, frame, wrap ? int(rng() % 41) - 20 : 0, wrap ? int(rng() % 41) - 20 : 0);
+        Photo.SetFrameAlpha(set, frame, uint8_t(rng()));
+        const int mode = modes[rng() % std::size(modes)];
+        // Around the screen's edges or anywhere on it.
+        const int x = rng() % 4 == 0 ? int(rng() % 7) - f.Width + 1 : int(rng() % 840) - 20;
+        const int y = rng() % 4 == 0 ? 600 - int(rng() % 7) : int(rng() % 640) - 20;
+        const long w = std::max(f.Width, 1), h = std::max(f.Height, 1);
+        // The area: often cutting the frame within its first or last columns and rows,
+        // sometimes thin, beyond the screen or inverted.
+        auto edge = [&](long low, long size) { return low + long(rng() % 5) - 2 + (rng() % 2 ? size - 1 : 0); };
+        int l = int(edge(x, w)), t = int(edge(y, h)), r = int(edge(x, w)), b = int(edge(y, h));
+        if (rng() % 4 == 0) std::swap(l, r);
+        if (rng() % 3 == 0) r = l + int(rng() % 3);
+        if (rng() % 6 == 0) l = -int(rng() % 50), r = 900 + int(rng() % 200);
+
+        // The window the draw may touch, before and after the whole draw.
+        const long x0 = std::max(0L, long(x) - 2), x1 = std::min(1023L, long(x) + w + 1);
+        const long y0 = std::max(0L, long(y) - 2), y1 = std::min(767L, long(y) + h + 1);
+        if (x0 > x1 || y0 > y1) continue;
+        auto window = [&] {
+            std::vector<uint8_t> v;
+            for (long yy = y0; yy <= y1; ++yy) {
+                const uint8_t* row = &Photo.BackBuffer[size_t(yy) * 3072 + size_t(x0) * 3];
+                v.insert(v.end(), row, row + (x1 - x0 + 1) * 3);
+            }
+            return v;
+        };
+        const std::vector<uint8_t> before = window();
+        Photo.ClearRecords();
+        Photo.DrawFrame(x, y, false, uint8_t(mode), set, frame);
+        const std::vector<uint8_t> whole = window();
+        const std::vector<SavedRect> wholeRecords = Photo.Records;
+        // The window as it was, then the part.
+        for (long yy = y0; yy <= y1; ++yy)
+            std::memcpy(&Photo.BackBuffer[size_t(yy) * 3072 + size_t(x0) * 3], &before[size_t(yy - y0) * size_t(x1 - x0 + 1) * 3],
+                        size_t(x1 - x0 + 1) * 3);
+        Photo.ClearRecords();
+        Photo.SetRedrawArea(l, t, r, b);
+        Photo.DrawFrame(x, y, false, uint8_t(mode), set, frame);
+        Photo.ResetRedrawArea();
+        const std::vector<uint8_t> part = window();
+        for (long yy = y0; yy <= y1; ++yy)
+            for (long xx = x0; xx <= x1; ++xx) {
+                const size_t at = (size_t(yy - y0) * size_t(x1 - x0 + 1) + size_t(xx - x0)) * 3;
+                const bool inside = xx >= l && xx <= r && yy >= t && yy <= b;
+                ASSERT_EQ(std::memcmp(&part[at], inside ? &whole[at] : &before[at], 3), 0)
+                    << "iteration " << iteration << " pixel (" << xx << ", " << yy << ") "
+                    << (inside ? "inside" : "outside") << " the area " << l << "," << t << "," << r << "," << b
+                    << "; frame " << f.Width << "x" << f.Height << " at " << x << "," << y << " mode " << mode
+                    << " half " << Photo.Sets[size_t(set)].Frames[fi].HalfDraw;
+            }
+        // The recorded rectangle: the whole draw's, held to the area.
+        std::vector<TPhotoRect> want;
+        for (const SavedRect& rec : wholeRecords) {
+            const int L = std::max(rec.X, l), T = std::max(rec.Y, t);
+            const int R = std::min(rec.X + rec.Width - 1, r), B = std::min(rec.Y + rec.Height - 1, b);
+            if (L <= R && T <= B) want.push_back({L, T, R - L + 1, B - T + 1});
+        }
+        std::vector<TPhotoRect> got;
+        for (const SavedRect& rec : Photo.Records) got.push_back({rec.X, rec.Y, rec.Width, rec.Height});
+        ASSERT_EQ(got, want) << "iteration " << iteration;
+    }
+}
+
 class PhotoDraw : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -275,11 +362,16 @@ protected:
     TGameFolder Folder;
 };
 
+// The edge rule of the clip rectangle; a redraw area (last column, the whole buffer when
+// not given) only holds the pixels: where the clip rectangle is the screen, a frame of
+// which only the area's first or last column or row lies inside is drawn there, as the
+// whole picture shows it, and the rule still holds at the screen's edges.
 TEST_F(PhotoDraw, ClipEdgeRule) {
     struct Case {
         TClipBox clip;
         int x, y, w, h;
         TPhotoRect visible;
+        TClipBox area = {0, 0, 1023, 767};
     } cases[] = {
         {{0, 0, 639, 479}, -9, 10, 10, 10, {}},               // only column 0 would show
         {{0, 0, 639, 479}, -8, 10, 10, 10, {0, 10, 2, 10}},   // its two last columns
@@ -303,14 +395,54 @@ TEST_F(PhotoDraw, ClipEdgeRule) {
         {{5, 5, 5, 400}, 0, 10, 20, 20, {}},                    // a clip one column wide
         {{0, 0, 639, 479}, 2147483600, 2147483600, 100, 100, {}},
         {{0, 0, 639, 479}, -2147483600, 0, 2147483000, 10, {}},
+        // The rectangles of the clip cases above as redraw areas.
+        {{0, 0, 639, 479}, 91, 60, 10, 10, {100, 60, 1, 10}, {100, 50, 200, 150}},   // only its first column
+        {{0, 0, 639, 479}, 200, 60, 10, 10, {200, 60, 1, 10}, {100, 50, 200, 150}},  // ... its last
+        {{0, 0, 639, 479}, 150, 41, 10, 10, {150, 50, 10, 1}, {100, 50, 200, 150}},  // its first row
+        {{0, 0, 639, 479}, 150, 150, 10, 10, {150, 150, 10, 1}, {100, 50, 200, 150}}, // ... its last
+        {{0, 0, 639, 479}, 100, 60, 1, 10, {100, 60, 1, 10}, {100, 50, 200, 150}},
+        {{0, 0, 639, 479}, 90, 40, 200, 200, {100, 50, 101, 101}, {100, 50, 200, 150}},
+        {{0, 0, 639, 479}, 201, 60, 10, 10, {}, {100, 50, 200, 150}},                // beside it
+        {{0, 0, 639, 479}, 150, 60, 0, 10, {}, {100, 50, 200, 150}},
+        {{0, 0, 639, 479}, 150, 60, 200, 10, {}, {300, 50, 200, 150}},              // inverted
+        {{0, 0, 639, 479}, 0, 10, 20, 20, {5, 10, 1, 20}, {5, 5, 5, 400}},          // one column wide
+        {{0, 0, 639, 479}, -9, 10, 10, 10, {}, {-50, -50, 2000, 2000}},             // the screen's edges
+        {{0, 0, 639, 479}, 639, 10, 10, 10, {}, {-50, -50, 2000, 2000}},
+        {{0, 0, 639, 479}, -8, 10, 10, 10, {0, 10, 2, 10}, {0, 0, 1, 479}},
+        {{100, 50, 200, 150}, 91, 60, 10, 10, {}, {90, 40, 300, 300}}, // the rule at the clip, not the area
     };
     for (const Case& c : cases) {
         Photo.ClipLeft = c.clip.L;
         Photo.ClipTop = c.clip.T;
         Photo.ClipRight = c.clip.R;
         Photo.ClipBottom = c.clip.B;
-        EXPECT_EQ(Photo.SaveRect(c.x, c.y, c.w, c.h), c.visible) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+        Photo.SetRedrawArea(c.area.L, c.area.T, c.area.R, c.area.B);
+        EXPECT_EQ(Photo.SaveRect(c.x, c.y, c.w, c.h), c.visible)
+            << c.x << "," << c.y << " " << c.w << "x" << c.h << " area " << c.area.L << "," << c.area.T << ","
+            << c.area.R << "," << c.area.B;
+        Photo.ResetRedrawArea();
     }
+}
+
+// A half-drawn frame cut by a redraw area's left edge keeps the columns of the whole draw:
+// every other one counted from the first column the clip rule lets through.
+TEST_F(PhotoDraw, AHalfDrawnFrameCutByARedrawAreaKeepsTheColumnsOfTheWholeDraw) {
+    std::mt19937 rng(12);
+    TSequenceFrame f = RandomFrame(rng, 9, 3, false, false);
+    f.KeyIndex = uint8_t(f.Pixels[0] + 1); // nothing keyed out
+    for (uint8_t& p : f.Pixels) p = p == f.KeyIndex ? uint8_t(p + 1) : p;
+    const int32_t s = AddSet("Half", {f});
+    Photo.SetHalfDraw(s, true);
+    Randomise(Photo.BackBuffer, rng);
+    const std::vector<uint8_t> before = Photo.BackBuffer;
+    Photo.DrawFrame(20, 30, false, dmKeyed, s, 0);
+    const std::vector<uint8_t> whole = Photo.BackBuffer;
+    Photo.BackBuffer = before;
+    Photo.SetRedrawArea(23, 0, 639, 479);
+    Photo.DrawFrame(20, 30, false, dmKeyed, s, 0);
+    Photo.ResetRedrawArea();
+    EXPECT_EQ(Difference(Photo.BackBuffer, whole, 23, 30, 28, 32), "");
+    EXPECT_EQ(Difference(Photo.BackBuffer, before, 20, 30, 22, 32), "");
 }
 
 TEST_F(PhotoDraw, SetClipClampsToTheScreen) {

@@ -508,6 +508,8 @@ TEST(PhotoTables, MemoryFileSection) {
         {{"[Memory]", "4"}, 4, 0},                 // an empty field gives 0
         {{"[MEMORY]", ",9"}, 0, 9},
         {{"[MEMORY]", "abc,x"}, 2.0, 0},           // malformed fields keep the value
+        {{"[MEMORY]", "1.5,3", "+-0.5,+-5"}, 1.5, 3}, // one sign at most
+        {{"[MEMORY]", "+1.25,+2"}, 1.25, 2},
         {{"2,5"}, 2.0, 0},                         // outside the section
     };
     int64_t mib = TPhoto::InstalledMemoryMiB();
@@ -585,7 +587,7 @@ TEST(PhotoTables, DamagedOrMissingCatalogueKeepsWhatWasRead) {
     folder.WriteTables();
     std::vector<uint8_t> bytes = EncodeAnimationCatalogue(
         std::vector<AnimationInfoType>{{"A", {{1, 1, 0, 0}}}, {"B", {{2, 2, 0, 0}}}});
-    bytes.resize(bytes.size() - 1);
+    bytes.pop_back(); // the last byte cut off
     folder.Write(ExeFolder + AnimationFileName, bytes);
     TPhoto photo;
     photo.LoadSpriteTables("Memory.dat");

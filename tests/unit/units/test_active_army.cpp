@@ -403,6 +403,67 @@ TEST_F(Army, BuyingCopiesTheOfferAndPaysForItOnlyOnTheLocalPlayersTurn) {
     EXPECT_EQ(Active.Units.size(), 3u);
 }
 
+// Deploying and buying share their start on the battlefield: whatever the record carried,
+// the new unit stands on its hex with a whole turn before it and nothing of this turn
+// done, and the local side sees around it.
+TEST_F(Army, ADeployedOrBoughtUnitStartsItsTurnAfresh) {
+    struct Case {
+        const char* Why;
+        bool Buy;
+        uint8_t Action, State;
+    } cases[] = {{"deployed", false, uaFresh, usReady}, {"bought", true, uaDone, usDone}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        Map = TMap();
+        MakeGrid(12, 10);
+        MapFileData d = MapData();
+        MapShop s;
+        s.ShopId = 1;
+        s.Units = {UnitRecord(1, 0, 0)};
+        d.Shops = {s};
+        d.ReserveUnits = {UnitRecord(1, 1, 1)};
+        Load(d);
+        // A record that carries the marks of a turn already played.
+        ActiveDataType& rec = c.Buy ? Active.Shops[0].Units[0] : Active.Reserve[0];
+        rec.MovementLeft = 0.5f;
+        rec.MovesMade = 2;
+        rec.AttacksMade = 3;
+        rec.Direction = 6;
+        rec.Moved = rec.Fought = rec.Supported = rec.GroupSelected = rec.OrderDone = true;
+        rec.ScreenLeft = rec.ScreenTop = rec.ScreenRight = rec.ScreenBottom = 999;
+        rec.Column = rec.Row = rec.DestColumn = rec.DestRow = 7;
+        rec.Index = 42;
+        Active.SelectShopById(1);
+        ASSERT_FALSE(Map.GetHexSeen(5, 5));
+        if (c.Buy) Active.BuyShopUnit(0, 5, 5);
+        else Active.DeployReserveUnit(0, 5, 5);
+
+        ASSERT_EQ(Active.Units.size(), 1u);
+        const ActiveDataType& u = Active.Units[0];
+        EXPECT_EQ(u.Index, 0);
+        EXPECT_EQ(u.Column, 5);
+        EXPECT_EQ(u.Row, 5);
+        EXPECT_EQ(u.DestColumn, 5);
+        EXPECT_EQ(u.DestRow, 5);
+        EXPECT_EQ(u.X, Map.HexCentreX(5, 5));
+        EXPECT_EQ(u.Y, Map.HexCentreY(5, 5));
+        EXPECT_EQ(u.ScreenLeft, u.X);
+        EXPECT_EQ(u.ScreenRight, u.X);
+        EXPECT_EQ(u.ScreenTop, u.Y);
+        EXPECT_EQ(u.ScreenBottom, u.Y);
+        EXPECT_FLOAT_EQ(u.MovementLeft, u.Movement);
+        EXPECT_EQ(u.MovesMade, 0);
+        EXPECT_EQ(u.AttacksMade, 0);
+        EXPECT_EQ(u.Direction, 3);
+        EXPECT_EQ(u.Action, c.Action);
+        EXPECT_EQ(u.State, c.State);
+        EXPECT_FALSE(u.Moved || u.Fought || u.Supported || u.GroupSelected || u.OrderDone);
+        EXPECT_EQ(Map.GetHexUnit(5, 5), 0);
+        EXPECT_TRUE(Map.GetHexSeen(5, 5));
+        EXPECT_TRUE(Map.GetHexSeen(6, 5));
+    }
+}
+
 TEST_F(Army, ATargetObjectIsAUnitOfItsTypeThatStandsStill) {
     Active.TopUnitValue = 3.5f;
     const int32_t existing = PlaceUnit(1, 0, 0);

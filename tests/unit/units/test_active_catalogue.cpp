@@ -307,26 +307,24 @@ TEST_F(Catalogue, LoadingEmptiesTheCataloguesAndStartsTheBattlePartAfresh) {
 
 // ---- Number conversions ----
 
-TEST(ActiveNumbers, IntegersTakeWhatWasReadBeforeTheFirstBadCharacter) {
-    const std::vector<std::pair<const char*, int32_t>> cases{
-        {"", 0},           {"12", 12},         {"-7", -7},           {"+5", 5},
-        {"$1F", 31},       {"0x1f", 31},       {"0X10", 16},         {"-$10", -16},
-        {"12abc", 12},     {"abc", 0},         {"-", 0},             {"3.7", 3},
-        {"2147483647", 2147483647}, {"2147483648", 214748364}, {"-2147483648", INT32_MIN},
-        {"99999999999", 999999999}, {"$FFFFFFFF", -1}, {"$123456789", 0x12345678}, {"0x", 0},
-        {"0", 0},          {"007", 7},         {"$", 0},             {"1 2", 1},
-    };
-    for (const auto& [text, want] : cases) EXPECT_EQ(ValInt(text), want) << '"' << text << '"';
-}
-
-TEST(ActiveNumbers, RealsTakeWhatWasReadBeforeTheFirstBadCharacter) {
-    const std::vector<std::pair<const char*, float>> cases{
-        {"", 0.0f},      {"1.5", 1.5f},    {"-0.25", -0.25f}, {"+2", 2.0f},   {"1.5x", 1.5f},
-        {"1e3", 1000.0f}, {"1e", 1.0f},    {".5", 0.5f},      {"5.", 5.0f},   {"abc", 0.0f},
-        {"inf", 0.0f},   {"nan", 0.0f},    {"-inf", 0.0f},    {"1e39", 0.0f}, {"2.5e-3", 0.0025f},
-        {"1.2.3", 1.2f}, {"--1", 0.0f},    {"0.1", 0.1f},
-    };
-    for (const auto& [text, want] : cases) EXPECT_EQ(ValSingle(text), want) << '"' << text << '"';
+// The catalogue keeps its own number rule (what was read before the first bad character),
+// where every other table reads a field that does not convert as 0.
+TEST_F(Catalogue, NumbersKeepWhatWasReadBeforeTheFirstBadCharacter) {
+    TTypeSpec inf;
+    inf.PassValue = "1.5x";
+    inf.CommandBonus = "+-5";
+    inf.Walk = {"2x", " 3", "+-1", "1e", ".5.5", "4"};
+    inf.MeleeHit = "12x,+-5,$10,0x1F";
+    LoadCatalogue(CatalogueText({inf}));
+    ASSERT_EQ(Active.UnitTypes.size(), 1u);
+    const ActiveInfoType& t = Active.UnitTypes[0];
+    EXPECT_FLOAT_EQ(t.PassValue, 1.5f);
+    EXPECT_FLOAT_EQ(t.CommandBonus, 0.0f);
+    EXPECT_EQ(t.WalkSpeed, (std::array<float, 6>{2.0f, 3.0f, 0.0f, 1.0f, 0.5f, 4.0f}));
+    EXPECT_EQ(t.MeleeHitEmits[0].EmitFrame, 12);
+    EXPECT_EQ(t.MeleeHitEmits[0].EmitKind, 0);
+    EXPECT_EQ(t.MeleeHitEmits[0].EmitX, 16);
+    EXPECT_EQ(t.MeleeHitEmits[0].EmitY, 31);
 }
 
 // ---- Type words ----

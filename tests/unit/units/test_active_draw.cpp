@@ -1,11 +1,13 @@
 // The units' drawing passes against references drawn plainly: the painter's order of a
 // full redraw (corpses first, then row by row), what is left out (the fog, the invisible,
 // riders, units far off the screen), the groups of a partial redraw over the repainted
-// ground, half drawing on flagged terrain, and the labels: strength and ammunition bars
-// and damage numbers.
+// ground, half drawing on flagged terrain, partial redraws against the whole picture (the
+// scenery other units draw, a waving piece of the ground, random changes), and the
+// labels: strength and ammunition bars, damage numbers, and the fog over them.
 #include "UnitsFixture.h"
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -281,6 +283,179 @@ TEST_F(Draw, UnitsOnFlaggedTerrainAreHalvedAndGroupMembersStandOnTheirMarker) {
     EXPECT_EQ(PixelAt(400, 200 - 10), TypeColour(2));
 }
 
+// ---- Partial redraws against the whole picture ----
+
+// The scenery of these tests: pieces of a few colours with a keyed hole, drawn over the
+// units of the hexes before theirs.
+class Redraw : public Draw {
+protected:
+    void SetUp() override {
+        Draw::SetUp();
+        std::vector<TSequenceFrame> pieces;
+        for (int k = 0; k < 3; ++k) {
+            TSequenceFrame f = SolidFrame(26 + 6 * k, 20 + 5 * k, 13, 18, {uint8_t(90 + 50 * k), 30, 200});
+            for (int y = 4; y < 9; ++y) // the hole shows what lies under the piece
+                for (int x = 5; x < 12; ++x) std::memcpy(&f.Pixels[size_t(y * f.Width + x) * 3], f.KeyColour.data(), 3);
+            pieces.push_back(f);
+        }
+        Folder.WriteSequence("scenery", pieces);
+        Ground.ScenerySet = Photo.AddPhotoSet("scenery", true, false);
+        ASSERT_GE(Ground.ScenerySet, 0);
+        // Figures that let the ground and what lies under them show through their edges,
+        // so a part drawn twice, or over the wrong thing, shows.
+        for (int t = 1; t <= 5; ++t)
+            for (int d = 1; d <= 6; ++d) {
+                TSequenceFrame f = SolidFrame(FrameW, FrameH, HotX, HotY, TypeColour(t));
+                for (int y = 0; y < FrameH; ++y)
+                    for (int x = 0; x < FrameW; ++x)
+                        f.Mask[size_t(y * FrameW + x)] = x < 3 || x >= FrameW - 3 ? 0 : (x + y) % 4 == 0 ? 128 : 255;
+                Folder.WriteSequence(SetName("c" + std::to_string(t), 0, d), {f});
+            }
+    }
+
+    int32_t Piece(int32_t column, int32_t row, int32_t frame, int32_t x, int32_t y) {
+        Ground.SceneryItems.push_back({column, row, frame, x, y, true});
+        return int32_t(Ground.SceneryItems.size()) - 1;
+    }
+
+    // Draws the units as the frame does (partially unless Full), then the whole picture
+    // from scratch beside it, and tells the first pixel where they differ. The state the
+    // whole picture leaves in the units is thrown away.
+    std::string PartialAgainstWhole() {
+        Ground.RedrawnThisFrame = false;
+        Active.DrawUnits();
+        const std::vector<uint8_t> partial = Photo.BackBuffer;
+        const std::vector<ActiveDataType> units = Active.Units;
+        const std::vector<ActiveSceneryPlaceType> places = Active.SceneryPlaces;
+        std::fill(Photo.BackBuffer.begin(), Photo.BackBuffer.end(), uint8_t(40));
+        Ground.RedrawnThisFrame = true;
+        Active.DrawUnits();
+        const std::vector<uint8_t> whole = Photo.BackBuffer;
+        Active.Units = units;
+        Active.SceneryPlaces = places;
+        Photo.BackBuffer = partial;
+        return FirstDifference(whole);
+    }
+
+    // The first frame: everything drawn in full.
+    void DrawInFull() {
+        Ground.RedrawnThisFrame = true;
+        Active.DrawUnits();
+    }
+};
+
+TEST_F(Redraw, ScenerySomeUnitOutsideTheGroupDrawsThereIsDrawnInTheGroupToo) {
+    // The piece lies after `far`'s hex and before `near`'s: in the whole picture it is drawn
+    // after far (which stands elsewhere) and near, further down, comes over it.
+    const int32_t far = UnitAt(1, 500, 60);
+    const int32_t near = UnitAt(2, 200, 300);
+    const int32_t piece = Piece(Map.PixelToColumn(200, 200), Map.PixelToRow(200), 0, 195, 280);
+    ASSERT_LT(Map.PixelToRow(60), Map.PixelToRow(200));
+    ASSERT_LT(Map.PixelToRow(200), Map.PixelToRow(300));
+    DrawInFull();
+    U(near).Frame = 0;
+    U(near).Drawn = false; // its group: its own rectangle only, far is not in it
+    EXPECT_EQ(PartialAgainstWhole(), "");
+
+    // far walks below the piece's hex: no unit draws the piece any more, so its place
+    // shows the ground again, though nothing changed there but far's hex.
+    U(far).X = 520;
+    U(far).Y = 340;
+    U(far).Drawn = false;
+    EXPECT_EQ(PartialAgainstWhole(), "");
+    // And back up: it is drawn again.
+    U(far).X = 500;
+    U(far).Y = 60;
+    U(far).Drawn = false;
+    EXPECT_EQ(PartialAgainstWhole(), "");
+    // A piece taken away (a fallen target's) leaves the ground.
+    Ground.SetSceneryVisible(piece, false);
+    EXPECT_EQ(PartialAgainstWhole(), "");
+}
+
+TEST_F(Redraw, APartialRedrawGivesTheWholePictureWhateverChanges) {
+    MapHexClassInfoType water;
+    water.Flag = true;
+    Map.HexClasses = {MapHexClassInfoType{}, water};
+    std::mt19937 rng(2024);
+    for (MapHexType& h : Map.Hexes) h.ClassIndex = rng() % 5 == 0 ? 1 : 0;
+    for (int k = 0; k < 14; ++k) {
+        const int32_t x = int32_t(rng() % 600) + 20, y = int32_t(rng() % 420) + 30;
+        Piece(Map.PixelToColumn(x, y), Map.PixelToRow(y), int32_t(rng() % 3), x + int32_t(rng() % 21) - 10,
+              y + int32_t(rng() % 21) - 10);
+    }
+    std::vector<int32_t> units;
+    for (int k = 0; k < 16; ++k)
+        units.push_back(UnitAt(1 + int(rng() % 5), int32_t(rng() % 640), int32_t(rng() % 480), k % 4 == 3 ? 2 : 1));
+    const int32_t lord = PlaceUnit(1, 0, 0, 1, true);
+    U(lord).Carrier = units[0];
+    U(units[0]).Leader = lord;
+    DrawInFull();
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t i = units[rng() % units.size()];
+        switch (rng() % 6) {
+        case 0:
+        case 1: // a step of a walk, a few pixels or across hexes
+            U(i).X += int32_t(rng() % 61) - 30;
+            U(i).Y += int32_t(rng() % 41) - 20;
+            break;
+        case 2: U(i).Visible = !U(i).Visible; break;
+        case 3: U(i).GroupSelected = !U(i).GroupSelected; break;
+        case 4: // dies, or stands up again
+            U(i).Alive = !U(i).Alive;
+            U(i).State = U(i).Alive ? usReady : usDeath;
+            U(i).Frame = U(i).Alive ? 0 : 1;
+            break;
+        default: Ground.SetSceneryVisible(int32_t(rng() % Ground.SceneryItems.size()), rng() % 4 != 0); break;
+        }
+        U(i).Drawn = false;
+        if (i == units[0]) U(lord).X = U(i).X, U(lord).Y = U(i).Y;
+        ASSERT_EQ(PartialAgainstWhole(), "");
+    }
+}
+
+TEST_F(Redraw, AWavingPieceOfTheGroundStaysBehindTheUnitsInFrontOfIt) {
+    // A flag of the ground, drawn at every frame with Details; a unit stands in front
+    // of its pole, a piece of scenery over the flag's top.
+    WriteSet("flag", {SolidFrame(20, 30, 10, 30, {200, 0, 0}), SolidFrame(20, 30, 10, 30, {0, 0, 200})});
+    GroundBackType flag;
+    flag.Set = Photo.AddPhotoSet("flag", true, false);
+    flag.Kind = bkAnimated;
+    flag.Left = 300;
+    flag.Top = 200;
+    Ground.BackItems.push_back(flag);
+    Settings.Details = 1;
+    const int32_t unit = UnitAt(4, 305, 215);
+    Piece(Map.PixelToColumn(300, 177), Map.PixelToRow(177), 0, 300, 177);
+    const int32_t before = UnitAt(1, 100, 20); // so the piece is drawn
+    ASSERT_LT(Map.PixelToRow(20), Map.PixelToRow(177));
+    Ground.SetGroundRedraw(true);
+    Ground.DrawGround();
+    Active.DrawUnits();
+    for (int tick = 0; tick < 3; ++tick) {
+        SCOPED_TRACE(tick);
+        Ground.GroundTick();
+        Ground.DrawGround(); // the flag's next frame, over the last picture
+        ASSERT_FALSE(Ground.RedrawnThisFrame);
+        const std::vector<uint8_t> partial = (Active.DrawUnits(), Photo.BackBuffer);
+        // The whole picture of this moment.
+        const std::vector<ActiveDataType> units = Active.Units;
+        std::fill(Photo.BackBuffer.begin(), Photo.BackBuffer.end(), uint8_t(40));
+        Ground.SetGroundRedraw(true);
+        Ground.DrawGround();
+        Active.DrawUnits();
+        const std::vector<uint8_t> whole = Photo.BackBuffer;
+        Active.Units = units;
+        Photo.BackBuffer = partial;
+        EXPECT_EQ(FirstDifference(whole), "");
+        EXPECT_EQ(PixelAt(306, 190), TypeColour(4)) << "the unit stands in front of the flag";
+        EXPECT_EQ(PixelAt(300, 172), (TColour{90, 30, 200})) << "the scenery over the flag's top";
+    }
+    (void)unit;
+    (void)before;
+}
+
 // ---- Labels ----
 
 class Labels : public Draw {
@@ -349,13 +524,46 @@ TEST_F(Labels, BarsAreLeftOutForLeadersTheDeadTheHiddenAndWhenSwitchedOff) {
     EXPECT_EQ(BarAt(100, 72).first, -1);
     EXPECT_EQ(BarAt(200, 72).first, -1);
     EXPECT_EQ(BarAt(300, 72).first, -1);
-    EXPECT_EQ(BarAt(400, 72).first, OtherBar); // an engine is not hidden by the fog
+    EXPECT_EQ(BarAt(400, 72).first, -1); // an engine in the fog is not drawn: no bar floats there
     EXPECT_EQ(BarAt(500, 72).first, OwnBar);
     std::fill(Photo.BackBuffer.begin(), Photo.BackBuffer.end(), uint8_t(40));
     Active.SetShowStrengthBars(false);
     Active.DrawUnitLabels();
     EXPECT_EQ(BarAt(500, 72).first, -1);
     (void)shown;
+}
+
+// A label shows only where its unit shows: never over a hex whose unit the fog hides.
+TEST_F(Labels, TheFogHidesTheLabelsOfTheUnitsItHides) {
+    struct TCase {
+        const char* What;
+        int32_t Side;
+        int Type; // 3 is an engine
+        bool Seen, SightLimited, HotSeat;
+        bool Shown;
+    };
+    const TCase cases[] = {
+        {"own unit, unseen hex", 1, 1, false, true, false, true},
+        {"enemy, unseen hex", 2, 1, false, true, false, false},
+        {"enemy engine, unseen hex", 2, 3, false, true, false, false},
+        {"enemy engine, seen hex", 2, 3, true, true, false, true},
+        {"enemy, sight not limited", 2, 1, false, false, false, true},
+        {"enemy engine, sight not limited", 2, 3, false, false, false, true},
+        {"the other player's at this machine, unseen hex", 2, 1, false, true, true, false},
+        {"the other player's at this machine, seen hex", 2, 1, true, true, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Active.Units.clear();
+        std::fill(Photo.BackBuffer.begin(), Photo.BackBuffer.end(), uint8_t(40));
+        const int32_t i = UnitAt(c.Type, 300, 100, c.Side);
+        Map.Hexes[size_t(Map.PixelToRow(100) * Map.Columns + Map.PixelToColumn(300, 100))].Seen = c.Seen ? 1 : 0;
+        SightLimited = c.SightLimited;
+        Sides[2].Kind = c.HotSeat ? 1 : 4;
+        Active.DrawUnitLabels();
+        EXPECT_EQ(BarAt(300, 72).first != -1, c.Shown);
+        EXPECT_EQ(Active.IsDrawable(U(i)), c.Shown) << "the label goes with the unit";
+    }
 }
 
 TEST_F(Labels, DamageNumbersRiseInTheFontOfTheirSide) {

@@ -442,6 +442,48 @@ TEST_F(Move, FinishingAWalkJumpsToItsEnd) {
     EXPECT_EQ(U(a).WayIndex, -1);
 }
 
+// A walk ended at once lands the walker as its arrival would: the leader it carries comes
+// down on the destination with it (its map place went there when the walk began).
+TEST_F(Move, FinishingACarriersWalkBringsItsLeaderAlong) {
+    const int32_t a = PlaceUnit(1, 2, 2);
+    const int32_t l = PlaceUnit(1, 2, 2, 1, true);
+    U(a).Leader = l;
+    U(l).Carrier = a;
+    Active.MoveUnit(a, 5, 2, false);
+    ASSERT_EQ(Map.GetHexLeader(5, 2), l);
+    Ticks(4);
+    ASSERT_TRUE(U(a).Walking);
+    Active.FinishUnitMove(a);
+    for (int32_t i : {a, l}) {
+        SCOPED_TRACE(i == a ? "the unit" : "its leader");
+        EXPECT_FALSE(U(i).Walking);
+        EXPECT_EQ(U(i).Column, 5);
+        EXPECT_EQ(U(i).Row, 2);
+        EXPECT_EQ(U(i).X, Map.HexCentreX(5, 2));
+        EXPECT_EQ(U(i).Y, Map.HexCentreY(5, 2));
+    }
+    EXPECT_EQ(U(l).Carrier, a);
+    EXPECT_EQ(U(a).Leader, l);
+    // Killing the unit now clears the leader's place where the map holds it.
+    Active.KillUnit(a);
+    EXPECT_EQ(Map.GetHexLeader(5, 2), -1);
+    EXPECT_EQ(U(l).Strength, 0);
+}
+
+// A leader that lands on a hex without a unit rides with none, whatever it rode before.
+TEST_F(Move, ALeaderLandingAloneHasNoCarrier) {
+    const int32_t a = PlaceUnit(1, 2, 2);
+    const int32_t l = PlaceUnit(1, 6, 6, 1, true);
+    U(l).Carrier = a; // a stale mark: a does not carry it
+    U(l).Walking = true;
+    U(l).DestColumn = 7;
+    U(l).DestRow = 6;
+    Active.FinishUnitMove(l);
+    EXPECT_EQ(U(l).Column, 7);
+    EXPECT_EQ(U(l).Carrier, -1);
+    EXPECT_EQ(U(a).Leader, -1);
+}
+
 TEST_F(Move, TheUnitThatArrivesIsSelectedOnTheLocalPlayersTurnAndTakesKeepsakesOnTheComputers) {
     const int32_t a = PlaceUnit(1, 2, 2);
     U(a).AttackAfterMove = true; // stays fresh after a short walk

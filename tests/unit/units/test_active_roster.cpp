@@ -151,6 +151,44 @@ TEST_F(Roster, AUnitStartingItsTurnStandsOnItsDestinationAndALeaderMountsItsHexs
     EXPECT_EQ(U(dead).Action, uaDone);
 }
 
+// A turn that starts while a carrier still walks puts the carrier and its leader down on
+// the carrier's destination together, whichever of the two comes first in the list.
+TEST_F(Roster, ALeaderRidingAWalkerStartsTheTurnOnTheWalkersDestination) {
+    for (bool leaderFirst : {true, false}) {
+        SCOPED_TRACE(leaderFirst ? "leader first" : "unit first");
+        Active.Units.clear();
+        Map = TMap();
+        MakeGrid(12, 10);
+        const int32_t first = PlaceUnit(1, 2, 2, 1, leaderFirst);
+        const int32_t second = PlaceUnit(1, 2, 2, 1, !leaderFirst);
+        const int32_t a = leaderFirst ? second : first, l = leaderFirst ? first : second;
+        U(a).Leader = l;
+        U(l).Carrier = a;
+        U(a).Walking = true;
+        U(a).DestColumn = 6;
+        U(a).DestRow = 4;
+        U(a).X = U(a).Y = 1;
+        // The walk moved both map places to the destination at once.
+        Map.SetHexUnit(2, 2, -1);
+        Map.SetHexLeader(2, 2, -1);
+        Map.SetHexUnit(6, 4, a);
+        Map.SetHexLeader(6, 4, l);
+        // Another unit has taken the hex the pair left: the leader must not mount it.
+        const int32_t other = PlaceUnit(1, 2, 2);
+        for (int32_t i = 0; i < Active.GetUnitCount(); ++i) Active.StartUnitTurn(i);
+        for (int32_t i : {a, l}) {
+            EXPECT_FALSE(U(i).Walking);
+            EXPECT_EQ(U(i).Column, 6);
+            EXPECT_EQ(U(i).Row, 4);
+            EXPECT_EQ(U(i).X, Map.HexCentreX(6, 4));
+            EXPECT_EQ(U(i).Y, Map.HexCentreY(6, 4));
+        }
+        EXPECT_EQ(U(l).Carrier, a);
+        EXPECT_EQ(U(a).Leader, l);
+        EXPECT_EQ(U(other).Leader, -1);
+    }
+}
+
 TEST_F(Roster, KillingAUnitKillsTheLeaderItCarriesButKillingALeaderLeavesItsCarrier) {
     const int32_t a = PlaceUnit(1, 2, 2);
     const int32_t l = PlaceUnit(1, 2, 2, 1, true);

@@ -3,9 +3,9 @@
 #include "battlefields/Battlefield.h"
 
 #include "MapText.h"
+#include "data/UnitUtils.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -15,56 +15,12 @@ namespace fields {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
-    return s.substr(a, b - a);
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return s;
-}
-
-std::vector<std::string> SplitFields(const std::string& line) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : line) {
-        if (c == ',') {
-            out.push_back(Trim(cur));
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    out.push_back(Trim(cur));
-    return out;
-}
-
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::vector<std::string> TextLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : text) {
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
 }
 
 // A reader of one file's lines that names the file and line in its errors.
@@ -74,21 +30,15 @@ struct TPlace {
     [[noreturn]] void Fail(const std::string& what) const {
         throw std::runtime_error(File + ":" + std::to_string(Line) + ": " + what);
     }
+    // The game's strict rule, where the game would read a typing error as 0.
     int Int(const std::string& f) const {
-        int v = 0;
-        const char* b = f.data();
-        const char* e = b + f.size();
-        if (b != e && *b == '+') ++b;
-        auto [p, ec] = std::from_chars(b, e, v);
-        if (ec != std::errc() || p != e || b == e) Fail("\"" + f + "\" is not a whole number");
+        int32_t v = 0;
+        if (!TryFieldInt(f, v)) Fail("\"" + f + "\" is not a whole number");
         return v;
     }
     double Real(const std::string& f) const {
         double v = 0;
-        const char* b = f.data();
-        const char* e = b + f.size();
-        auto [p, ec] = std::from_chars(b, e, v);
-        if (ec != std::errc() || p != e || b == e) Fail("\"" + f + "\" is not a number");
+        if (!TryFieldFloat(f, v)) Fail("\"" + f + "\" is not a number");
         return v;
     }
 };
@@ -101,7 +51,7 @@ const char* const LookNames[] = {"Grass",     "Field",   "Road",   "Forest", "Hi
 
 bool LookOfName(const std::string& name, TLook& look) {
     for (size_t i = 0; i < std::size(LookNames); ++i)
-        if (Upper(name) == Upper(LookNames[i])) {
+        if (UpperText(name) == UpperText(LookNames[i])) {
             look = TLook(i);
             return true;
         }
@@ -116,29 +66,29 @@ TBattleText ParseBattleText(const std::vector<std::string>& lines, const std::st
     // Sections of other loaders (units, control, weather) are passed over.
     for (size_t i = 0; i < lines.size(); ++i) {
         at.Line = i + 1;
-        std::string line = Trim(lines[i]);
+        std::string line = TrimLine(lines[i]);
         if (line.empty()) {
             if (sec == Desc) t.Description.push_back(line);
             continue;
         }
         if (line[0] == '!') continue;
-        std::string up = Upper(line);
+        std::string up = UpperText(line);
         if (up[0] == '[') {
             birdFirst = false;
             if (up == "[MAP]") {
                 // The map file's name, then three lines as they come.
                 size_t j = i + 1;
-                while (j < lines.size() && (Trim(lines[j]).empty() || Trim(lines[j])[0] == '!')) ++j;
+                while (j < lines.size() && (TrimLine(lines[j]).empty() || TrimLine(lines[j])[0] == '!')) ++j;
                 if (j + 3 >= lines.size()) at.Fail("[MAP] needs its four lines");
-                t.MapName = SplitFields(Trim(lines[j]))[0];
-                std::vector<std::string> title = SplitFields(Trim(lines[j + 1]));
+                t.MapName = SplitFields(TrimLine(lines[j]))[0];
+                std::vector<std::string> title = SplitFields(TrimLine(lines[j + 1]));
                 at.Line = j + 2;
                 if (title.size() < 4) at.Fail("the title line needs title, music delay, battle bank and briefing bank");
-                std::vector<std::string> sets = SplitFields(Trim(lines[j + 2]));
+                std::vector<std::string> sets = SplitFields(TrimLine(lines[j + 2]));
                 at.Line = j + 3;
                 if (sets.size() != 7) at.Fail("seven overlay sets are needed");
                 for (size_t k = 0; k < 7; ++k) t.OverlaySets[k] = sets[k];
-                std::vector<std::string> marks = SplitFields(Trim(lines[j + 3]));
+                std::vector<std::string> marks = SplitFields(TrimLine(lines[j + 3]));
                 at.Line = j + 4;
                 if (marks.size() != 3) at.Fail("three mark symbols are needed");
                 for (size_t k = 0; k < 3; ++k) t.MarkSymbols[k] = at.Int(marks[k]);
@@ -200,7 +150,7 @@ TBattleText ParseBattleText(const std::vector<std::string>& lines, const std::st
                 ++i;
                 at.Line = i + 1;
                 if (i >= lines.size()) at.Fail("the patch rows are missing");
-                std::vector<std::string> row = SplitFields(Trim(lines[i]));
+                std::vector<std::string> row = SplitFields(TrimLine(lines[i]));
                 if (int(row.size()) != g.Right - g.Left + 1) at.Fail("a patch row needs one value per hex of the rectangle");
                 std::vector<int> values;
                 for (const std::string& s : row) values.push_back(at.Int(s));
@@ -263,7 +213,7 @@ TBattleText ParseBattleText(const std::vector<std::string>& lines, const std::st
 TArt ParseArt(const std::string& text, const std::string& file) {
     TArt art;
     TPlace at{file};
-    std::vector<std::string> lines = TextLines(text);
+    std::vector<std::string> lines = SplitTextLines(text);
     auto hexOf = [&](const std::string& w) {
         size_t comma = w.find(',');
         if (comma == std::string::npos) at.Fail("\"" + w + "\" is not a hex (column,row)");
@@ -274,8 +224,8 @@ TArt ParseArt(const std::string& text, const std::string& file) {
         at.Line = i + 1;
         std::string line = lines[i];
         // A backslash at the end continues the line.
-        while (!Trim(line).empty() && Trim(line).back() == '\\' && i + 1 < lines.size()) {
-            line = Trim(line);
+        while (!TrimLine(line).empty() && TrimLine(line).back() == '\\' && i + 1 < lines.size()) {
+            line = TrimLine(line);
             line.pop_back();
             line += " " + lines[++i];
         }
@@ -452,7 +402,7 @@ TBattle LoadBattle(const std::string& contentDir, const std::string& name) {
             b.ClassIndex[size_t(v.Row - 1) * size_t(b.Columns) + size_t(v.Column - 1)] = v.Value;
 
     const std::string textPath = base + ".txt";
-    b.Text = ParseBattleText(TextLines(ReadText(textPath)), textPath);
+    b.Text = ParseBattleText(SplitTextLines(ReadText(textPath)), textPath);
     for (int k : b.ClassIndex)
         if (k < 1 || size_t(k) > b.Text.Classes.size())
             throw std::runtime_error(mapPath + ": class " + std::to_string(k) + " is not one of the " +

@@ -4,7 +4,6 @@
 
 #include "data/UnitUtils.h"
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -15,35 +14,20 @@ bool IsInteger(int line, int field) {
     return line == 1 || (line == 0 && field > 0);
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    SetFieldLine(line);
-    // The tokenizer gives empty strings past the end; count the commas to know the end.
-    size_t commas = 0;
-    for (char c : line)
-        commas += c == ',';
-    for (size_t i = 0; i <= commas; ++i)
-        fields.push_back(NextField(false));
-    return fields;
-}
-
+// Strictly: the game reads a field that does not convert as 0.
 bool IsNumber(const std::string& text, bool integer) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    if (integer)
-        (void)std::strtol(text.c_str(), &end, 10);
-    else
-        (void)std::strtod(text.c_str(), &end);
-    return end && *end == '\0';
+    int32_t i = 0;
+    float r = 0;
+    return integer ? TryFieldInt(text, i) : TryFieldFloat(text, r);
 }
 
 } // namespace
 
 int TBattleControl::NextBattleWin() const {
-    return int(std::strtol(Lines[1][11].c_str(), nullptr, 10));
+    return FieldInt(Lines[1][11]);
 }
 int TBattleControl::NextBattleLoss() const {
-    return int(std::strtol(Lines[1][12].c_str(), nullptr, 10));
+    return FieldInt(Lines[1][12]);
 }
 
 TBattleControl ReadBattleControl(const std::vector<std::string>& lines, const std::string& file) {
@@ -71,7 +55,7 @@ TBattleControl ReadBattleControl(const std::vector<std::string>& lines, const st
                 where(i) + "line " + std::to_string(n + 1) +
                 " of [CONTROL] is missing: the game takes the six lines as they "
                 "come, so no comment, empty line or section may stand between them");
-        std::vector<std::string> fields = Fields(t);
+        std::vector<std::string> fields = SplitFields(t);
         if (int(fields.size()) != ControlFieldCounts[n])
             throw std::runtime_error(where(i) + "line " + std::to_string(n + 1) +
                                      " of [CONTROL] has " + std::to_string(fields.size()) +

@@ -52,9 +52,8 @@ std::vector<TListedBattle> ReadBattleList(const std::vector<std::string>& lines)
         if (t.empty() || t[0] == '!') continue;
         SetFieldLine(t);
         std::string number = NextField(false), name = NextField(false);
-        char* end = nullptr;
-        long n = std::strtol(number.c_str(), &end, 10);
-        if (number.empty() || *end != '\0' || n < 1 || n > 9999 || name.empty())
+        int32_t n = 0;
+        if (!TryFieldInt(number, n) || n < 1 || n > 9999 || name.empty())
             throw std::runtime_error("dat/Battle.txt:" + std::to_string(i + 1) +
                                      ": a battle is its number (1 or more) and its name");
         list.push_back({int(n), name});

@@ -3,6 +3,7 @@
 
 #include "data/UnitCrypt.h"
 #include "data/UnitFiles.h"
+#include "data/UnitUtils.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -125,22 +126,12 @@ std::vector<std::string> ReadContentLines(const TMakeContext& ctx, const std::st
     } catch (const std::exception& e) {
         throw std::runtime_error("cannot read " + path + ": " + e.what());
     }
-    std::vector<std::string> lines;
-    std::string line;
-    for (size_t i = 0; i <= bytes.size(); ++i) {
-        if (i == bytes.size() && line.empty()) break;
-        if (i < bytes.size() && bytes[i] != '\n') {
-            line += char(bytes[i]);
-            continue;
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > size_t(MaxDataLineLength))
-            throw std::runtime_error(path + ":" + std::to_string(lines.size() + 1) + ": line of " +
-                                     std::to_string(line.size()) + " bytes; a table line holds at most " +
+    std::vector<std::string> lines = SplitTextLines(bytes);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].size() > size_t(MaxDataLineLength))
+            throw std::runtime_error(path + ":" + std::to_string(i + 1) + ": line of " +
+                                     std::to_string(lines[i].size()) + " bytes; a table line holds at most " +
                                      std::to_string(MaxDataLineLength));
-        lines.push_back(std::move(line));
-        line.clear();
-    }
     return lines;
 }
 

@@ -23,25 +23,10 @@ constexpr const char* SourceName = "content/dat/Menu.txt";
 // The regions of each screen line in the grammar of "Menu.dat", screens 1 to 21.
 constexpr int GrammarRegions[21] = {7, 8, 11, 14, 29, 13, 3, 3, 2, 5, 12, 2, 3, 2, 2, 5, 12, 2, 2, 3, 0};
 
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && uint8_t(s[b]) <= 32) ++b;
-    while (e > b && uint8_t(s[e - 1]) <= 32) --e;
-    return s.substr(b, e - b);
-}
-
-// The fields of a line, split the way the game splits them.
-std::vector<std::string> Fields(const std::string& line) {
-    size_t count = size_t(std::count(line.begin(), line.end(), ',')) + 1;
-    SetFieldLine(line);
-    std::vector<std::string> fields;
-    for (size_t i = 0; i < count; ++i) fields.push_back(NextField(false));
-    return fields;
-}
-
+// A number as the game reads one (anything else the game would read as 0).
 bool IsNumber(const std::string& s) {
-    size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
-    return i < s.size() && std::all_of(s.begin() + long(i), s.end(), [](char c) { return std::isdigit(uint8_t(c)); });
+    int32_t v = 0;
+    return TryFieldInt(s, v);
 }
 
 // The lines of the section that the game reads, with their line numbers in the file.
@@ -55,7 +40,7 @@ public:
     explicit TSourceReader(const std::vector<std::string>& lines) {
         bool inSection = false;
         for (size_t i = 0; i < lines.size(); ++i) {
-            std::string t = Trim(lines[i]);
+            std::string t = TrimLine(lines[i]);
             if (t.empty() || t[0] == '!') continue;
             if (!inSection) {
                 inSection = UpperText(t) == "[MENU]";
@@ -75,9 +60,10 @@ public:
     }
     int Count(const std::string& what) {
         const TSourceLine& line = Take(what);
-        std::vector<std::string> f = Fields(line.Text);
-        if (f.size() != 1 || !IsNumber(f[0]) || f[0][0] == '-') Fail(line, what + " must be a count");
-        return std::stoi(f[0]);
+        std::vector<std::string> f = SplitFields(line.Text);
+        int32_t count = 0;
+        if (f.size() != 1 || !TryFieldInt(f[0], count) || count < 0) Fail(line, what + " must be a count");
+        return count;
     }
 
 private:
@@ -91,10 +77,10 @@ void ReadUnitList(TSourceReader& in, int side) {
     int units = in.Count(which);
     for (int u = 0; u < units; ++u) {
         const TSourceLine& line = in.Take(which);
-        std::vector<std::string> f = Fields(line.Text);
+        std::vector<std::string> f = SplitFields(line.Text);
         if (f.size() < 10 || !std::all_of(f.begin(), f.begin() + 10, IsNumber))
             TSourceReader::Fail(line, "a unit needs ten numbers (portrait frame, seven values, price, K)");
-        if (f.size() != size_t(10 + std::stoi(f[9])))
+        if (int64_t(f.size()) != 10 + int64_t(FieldInt(f[9])))
             TSourceReader::Fail(line, "a unit names as many animation sets as its tenth number says");
         int text = in.Count("a unit's description");
         for (int i = 0; i < text; ++i) in.Take("a unit's description");
@@ -104,11 +90,11 @@ void ReadUnitList(TSourceReader& in, int side) {
 void CheckMenuSource(const TMakeContext& ctx, const TMenuArtwork& art) {
     TSourceReader in(ReadContentLines(ctx, "dat/Menu.txt"));
     const TSourceLine& sounds = in.Take("the sound names");
-    std::vector<std::string> f = Fields(sounds.Text);
+    std::vector<std::string> f = SplitFields(sounds.Text);
     if (f.size() != 4 || std::any_of(f.begin(), f.end(), [](const std::string& s) { return s.empty(); }))
         TSourceReader::Fail(sounds, "the first line names the music, the effect set, the click and the back sound");
     const TSourceLine& sets = in.Take("the sprite sets");
-    f = Fields(sets.Text);
+    f = SplitFields(sets.Text);
     std::vector<std::string> fonts;
     for (const TSpriteSetInfo& font : FontSpriteSets()) fonts.push_back(font.Name);
     if (f.size() != 3 || f[0] != MenuCommonSet ||
@@ -128,7 +114,7 @@ void CheckMenuSource(const TMakeContext& ctx, const TMenuArtwork& art) {
         for (size_t i = 0; i < expected.size(); ++i) {
             const TSourceLine& line = in.Take("screen " + std::to_string(screen.Number));
             if (i == 0) first = line.Number;
-            if (Fields(line.Text) != Fields(expected[i])) same = false;
+            if (SplitFields(line.Text) != SplitFields(expected[i])) same = false;
         }
         if (!same) {
             differences += std::string(SourceName) + ":" + std::to_string(first) + ": screen " +
