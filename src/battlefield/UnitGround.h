@@ -106,8 +106,8 @@ public:
     std::string GetDescriptionLine(int32_t Index) const; // empty for a bad index
     void StartBirds();
 
-    // Fields, in the order of the description; public so that tests and the other
-    // battlefield layers see the same state.
+    // The ground's state; public so that tests and the other battlefield layers see
+    // the same state.
     std::string GroundName;
     int32_t GroundSet = -1;
     int32_t ScrollX = 0, ScrollY = 0; // the battlefield pixel at the screen's top-left

@@ -214,8 +214,8 @@ public:
     void PlayEffectByName(const std::string& Name, bool Restart, bool Force);
     void StopEffectByName(const std::string& Name);
 
-    // Fields, in the order of the description; public so that tests and the later parts
-    // of this unit (ranges, drawing) see the same state.
+    // The grid's state; public so that tests and TMap's other files (the searches in
+    // UnitMapSearch.cpp, the drawing in UnitMapView.cpp) see the same state.
     std::array<std::string, 7> OverlaySetNames;
     std::array<int32_t, 7> OverlaySets{-1, -1, -1, -1, -1, -1, -1};
     std::array<int32_t, 3> MarkSymbols{};

@@ -85,7 +85,8 @@ float ArcSinDegrees(float X);
 float DirectionAngle(float DY, float DX);
 // X truncated toward zero; 0 when that does not fit in 32 bits (or X is not a number).
 int32_t TruncToInt(float X);
-// The screen components of a direction (0.44 / 0.89 as written, not normalised); 0 for
+// The screen components of a direction (0.44 / 0.89, two places, not normalised: every
+// position moved along a direction is made from exactly these numbers); 0 for
 // any value outside 1..6.
 float DirectionX(int32_t Direction);
 float DirectionY(int32_t Direction);

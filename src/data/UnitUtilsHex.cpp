@@ -7,7 +7,8 @@
 
 namespace {
 
-// The x and y components of directions 1..6, as written (not normalised).
+// The x and y components of directions 1..6: two places, not normalised, so that every
+// position moved along them is the same on both machines of a game and in a replay.
 constexpr float DirectionXs[6] = {0.44f, 1.0f, 0.44f, -0.44f, -1.0f, -0.44f};
 constexpr float DirectionYs[6] = {-0.89f, 0.0f, 0.89f, 0.89f, 0.0f, -0.89f};
 

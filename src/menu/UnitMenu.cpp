@@ -309,7 +309,7 @@ void TMenu::PlaceScreens() {
         auto place = [&](MenuRegion& r) {
             r.Left = Saturate(int64_t(r.Left) + ox);
             r.Top = Saturate(int64_t(r.Top) + oy);
-            if (r.Extended) return; // drawn where written; Right and Bottom as written
+            if (r.Extended) return; // drawn where the file puts it, Right and Bottom the file's
             const FrameInfo lit = Photo.GetFrameInfo(set, r.Frame);
             r.Right = Saturate(int64_t(r.Left) + lit.Width - 1);
             r.Bottom = Saturate(int64_t(r.Top) + lit.Height - 1);

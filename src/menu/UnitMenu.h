@@ -58,7 +58,7 @@ struct GalleryLayoutType {
     // The description's box: its width in pixels and the lines it holds, two numbers at
     // the end of the gallery line. A description line wider than the box is wrapped, and
     // lines past the box's last are not drawn; 0 (a file without them) leaves the lines
-    // as written and their number open.
+    // as the file gives them and their number open.
     int32_t DescWidth = 0, DescLines = 0;
     int32_t StatsX = 0, StatsY = 0, PipOffsetX = 0, StatsSpacing = 0;
     int32_t PipFrame = 0; // a frame of screen 20's own set

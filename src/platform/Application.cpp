@@ -23,8 +23,8 @@ std::string TApplication::ExeName() const { return PlatformBackend->ExecutableNa
 
 void TApplication::Run() {
     while (!IsTerminated) {
-        // An error that escapes a handler is shown and the game goes on, as the
-        // application object of the game's first platform did.
+        // An error that escapes a handler is shown in a message box and the loop goes
+        // on: one failed event must not end the player's game.
         try {
             HandleMessage(true);
         } catch (const std::exception& e) {

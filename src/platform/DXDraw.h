@@ -1,5 +1,6 @@
 // The display: two surfaces of the mode's size and depth (16, 24 or 32 bits) in memory,
-// swapped by Flip so that the game's double-buffer tricks work as written; locking with
+// swapped by Flip, so that a frame drawn into the back surface keeps the front one's
+// picture on the other buffer until the next Flip, as on a flipping display; locking with
 // pixels and pitch; a canvas that fills rectangles and draws decoded pictures; and the
 // gamma ramp, applied when the front surface is shown through the platform's window.
 #pragma once

@@ -86,7 +86,8 @@ struct TLockGuard {
 } // namespace
 
 // A wave in the device's format. Positions are kept in device frames and shown to the
-// game in bytes of the original wave, in proportion, so that the end maps to the end.
+// game in bytes of the wave as it was loaded (before conversion), in proportion, so
+// that the end maps to the end.
 class TSdlVoice final : public TSoundVoice {
 public:
     TSdlVoice(TSdlAudio::TState& state, std::vector<int16_t> samples, const TWaveImage& wave)

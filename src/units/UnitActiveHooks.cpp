@@ -14,7 +14,7 @@ void CombatAttackHex(int32_t Unit, int32_t Column, int32_t Row) {
 }
 
 void CombatShowMarksAfterAttack(int32_t Unit) {
-    // Active.ShowMarksAfterAttack(Unit): step 14 of PerformAttack
+    // Active.ShowMarksAfterAttack(Unit): the marks PerformAttack leaves for its attacker
     (void)Unit;
 }
 

@@ -18,7 +18,8 @@
 // ---- Combat (TActive, UnitActiveCombat.cpp) ----
 void CombatComputeUnitValues();                                  // Active.ComputeUnitValues
 void CombatAttackHex(int32_t Unit, int32_t Column, int32_t Row); // Active.AttackHex
-// The marks of a unit as after an attack (step 14 of Active.PerformAttack).
+// The marks a unit shows after its attack: the ranges of what it may still do, its own
+// hex, and no other walking unit's destination open to a click.
 void CombatShowMarksAfterAttack(int32_t Unit);
 
 // ---- Battle end (TActive, UnitActiveEnd.cpp) ----

@@ -52,6 +52,7 @@ bytes=$(od -An -tx1 -v "$game/Vostrane.set" | tr -d ' \n')
 # at 1.6 times its size): a button lights under the mouse, the graphics options take a
 # new battle resolution, and the quit screen ends the game on a click.
 start_game
+wait_not_black intro_again "the intro video" # a Return before the intro plays would be lost
 xdotool key --window "$window" Return
 sleep 1.5
 click_at 512 384

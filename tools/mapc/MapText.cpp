@@ -590,7 +590,7 @@ std::string MapToText(const MapFileData& d, std::vector<std::string>* warnings) 
     std::vector<std::string> cells;
     for (size_t i = 0; i < classes.size(); ++i)
         cells.push_back(std::to_string(classes[i]) + "." + ExitsText(i < d.Exits.size() ? d.Exits[i] : 0));
-    s += "# terrain: class.exits per hex, row 1 first; odd rows lie half a hex to the right.\n";
+    s += "# terrain: class.exits per hex, row 1 first; rows 2, 4, ... lie half a hex to the right.\n";
     s += "# exits in hex: 01 up-right, 02 right, 04 down-right, 08 down-left, 10 left, 20 up-left\n";
     s += "terrain\n" + GridText(cells, d.Columns, d.Rows, 1) + "end\n";
     if (!plainClasses) s += ListText("classlist", d.Classes);

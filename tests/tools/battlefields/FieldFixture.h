@@ -4,7 +4,7 @@
 
 #include "ground/GroundFixture.h"
 
-#include "Battlefield.h"
+#include "battlefields/Battlefield.h"
 #include "data/UnitFiles.h"
 #include "sprites/SequenceFile.h"
 

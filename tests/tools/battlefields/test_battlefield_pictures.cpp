@@ -5,8 +5,8 @@
 // unbroken line round any region, as the map chooses them.
 #include "FieldFixture.h"
 
-#include "Overlays.h"
 #include "battlefield/UnitMap.h"
+#include "battlefields/Overlays.h"
 
 #include <cmath>
 #include <random>

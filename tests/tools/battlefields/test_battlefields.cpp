@@ -5,9 +5,9 @@
 // every run of the group.
 #include "FieldFixture.h"
 
-#include "FieldSprites.h"
 #include "MapText.h"
 #include "MkdataRun.h"
+#include "battlefields/FieldSprites.h"
 #include "data/UnitCrypt.h"
 
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // The battles group's files as the game will read them: the battle list, every battle's
 // control section and the slides it names, the spoken briefings, and the user battle in
 // User/; and the checks that keep a broken battle text or a missing espeak-ng from shipping.
-#include "BattleControl.h"
 #include "SoundCheck.h"
-#include "Speech.h"
 #include "TempFolder.h"
+#include "battles/BattleControl.h"
+#include "movies/Speech.h"
 
 #include "battlefield/MapFile.h"
 #include "data/UnitCrypt.h"

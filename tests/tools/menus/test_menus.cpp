@@ -562,7 +562,7 @@ namespace {
 struct TCatalogueType {
     bool Leader = false;
     int Number = 0, Class = 0, Side = 0, Engine = 0, Picture = -1, Ammunition = 0;
-    std::vector<std::string> Equipment; // weapon and armour numbers, as written
+    std::vector<std::string> Equipment; // weapon and armour numbers, as the line holds them
     std::string Prefix;                 // of its sets: K_Knight for K_Knight_Ready_1
     bool Shoots = false;                // its Shoot animation starts a missile
 };

@@ -2,9 +2,9 @@
 // (times, lengths, pitches, chords, repeats, loudness, ties, ties round the loop), the
 // faults it reports with their lines, the scores in content/ and the data guide's example,
 // a rendered loop's length and seam, and the instruments' tuning.
-#include "Score.h"
 #include "SoundCheck.h"
-#include "Synth.h"
+#include "sounds/Score.h"
+#include "sounds/Synth.h"
 
 #include <gtest/gtest.h>
 

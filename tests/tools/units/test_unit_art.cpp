@@ -1,8 +1,8 @@
 // The unit art itself: the key-pose interpolation, the reading of Units.txt (its errors
 // name the line), the roster and set names, and the listing kept in docs/.
-#include "Puppet.h"
 #include "TempFolder.h"
-#include "UnitSets.h"
+#include "units/Puppet.h"
+#include "units/UnitSets.h"
 
 #include <gtest/gtest.h>
 

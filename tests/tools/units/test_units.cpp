@@ -3,7 +3,7 @@
 // hot spots under the feet, frame counts, walk cycles that close, corpses on the ground,
 // side colours, the leaders' banners, the gallery, and the same bytes on every run.
 #include "MkdataRun.h"
-#include "UnitSets.h"
+#include "units/UnitSets.h"
 
 #include "sprites/SequenceFile.h"
 

@@ -398,7 +398,7 @@ TEST_F(MapDamage, TheFrameFollowsTheDamage) {
         int Want; // frame drawn, -1 none
     };
     const TCase cases[] = {
-        {4, 100, 50, 0},   // Step 25: b = trunc(2) + 1 = 3, frame 3 - 3
+        {4, 100, 50, 0},   // half: a step of 100 / 4 = 25, b = trunc(50 / 25) + 1 = 3, frame 3 - 3
         {4, 100, 100, -1}, // intact: part of the ground picture
         {4, 100, 0, 3},    // destroyed: the last frame
         {4, 100, 1, 2},

@@ -274,7 +274,7 @@ TEST_F(MenuTest, TheLeaveButtonShowsOnlyInABattle) {
 
 // A description is wrapped to the box that ends the gallery line (the fixture's glyphs
 // are 6 pixels a character, a blank too) and held to its lines; without the box's
-// numbers the lines stand as written.
+// numbers the lines stand as the file gives them.
 TEST_F(MenuTest, GalleryDescriptionsAreWrappedToTheirBox) {
     LoadMenu();
     struct TCase {

@@ -29,14 +29,14 @@
 // are named <Sets>_<state>_<direction>.
 struct TTypeSpec {
     std::string Name = "infantry";
-    int Class = 1; // as written, 1..5
+    int Class = 1; // as the catalogue line holds it, 1..5
     int Side = 1;
     std::string PassValue = "0";
     int Engine = 0;
     int CommandRange = 0;
     std::string CommandBonus = "1";
     int EquipmentPicture = 0;
-    std::vector<int> Weapons; // 1-based, as written
+    std::vector<int> Weapons; // 1-based, as the catalogue line holds them
     std::vector<int> Armors;
     int Ammunition = 0;
     std::string Sets = "inf";
