@@ -157,16 +157,16 @@ std::vector<std::string> CheckFloors(const fs::path& Root, const TFloorPlan& Pla
         const std::string from = FolderOf(relative);
         const std::vector<std::string> lines = CodeLines(file);
         for (size_t n = 0; n < lines.size(); ++n) {
-            std::string spec;
-            const char open = IncludeOf(lines[n], spec);
+            std::string included;
+            const char open = IncludeOf(lines[n], included);
             if (!open) continue;
             // A quoted name is looked for beside the including file first, then below Root;
             // a bracketed one below Root only (src/ is on the include path).
-            fs::path target = (root / spec).lexically_normal();
+            fs::path target = (root / included).lexically_normal();
             if (open == '"') {
-                const fs::path beside = (file.parent_path() / spec).lexically_normal();
+                const fs::path beside = (file.parent_path() / included).lexically_normal();
                 if (fs::exists(beside) || FolderOf(target.lexically_relative(root)).empty() ||
-                    spec.starts_with("."))
+                    included.starts_with("."))
                     target = beside;
             }
             const std::string to = FolderOf(target.lexically_relative(root));
@@ -176,11 +176,11 @@ std::vector<std::string> CheckFloors(const fs::path& Root, const TFloorPlan& Pla
             const std::string where =
                 relative.generic_string() + ":" + std::to_string(n + 1) + ": ";
             if (toFloor > fromFloor)
-                breaches.push_back(where + "\"" + spec + "\" climbs from " + from + " up to " + to +
+                breaches.push_back(where + "\"" + included + "\" climbs from " + from + " up to " + to +
                                    "; a call up goes through a door, a header on the floor of " +
                                    from + " or below that " + to + " defines");
             else
-                breaches.push_back(where + "\"" + spec + "\" reaches across from " + from + " to " +
+                breaches.push_back(where + "\"" + included + "\" reaches across from " + from + " to " +
                                    to + ", a folder of the same floor");
         }
     }
