@@ -1,5 +1,6 @@
 // The battle control's side of the units' door (units/UnitActiveHooks.h): the selection, the
-// acting unit and the fight count of a simultaneous turn, and the battle's win reward.
+// acting unit and the fight count of a simultaneous turn, and the battle's parameters the
+// units' rules read (win reward, fighting value scale, factors in rain or snow).
 #include "units/UnitActiveHooks.h"
 
 #include "control/UnitControl.h"
@@ -24,4 +25,18 @@ int32_t ControlLowerPendingCombat() {
 
 int32_t ControlWinReward() {
     return WinReward;
+}
+
+void ControlRaisePendingCombat(int32_t By) {
+    PendingCombat = Saturate(int64_t(PendingCombat) + By);
+}
+
+float ControlUnitValueScale() {
+    return UnitValueScale;
+}
+
+float ControlBadWeatherFactor(bool Melee, bool TableA, int32_t Class) {
+    if (Class < 0 || Class >= UnitClassCount) return 1.0f;
+    const auto& table = Melee ? (TableA ? MeleeFactorsA : MeleeFactorsB) : (TableA ? RangedFactorsA : RangedFactorsB);
+    return table[size_t(Class)];
 }

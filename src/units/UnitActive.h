@@ -3,7 +3,7 @@
 // targets, the corpses), the reserve, the shops and the army carried to the next battle;
 // the roster operations; the animation state machine, walking, and the two drawing passes.
 // One class split by topic: UnitActive.cpp (catalogue), UnitActiveArmy.cpp (instances,
-// armies, shops), UnitActiveRoster.cpp, UnitActiveMove.cpp, UnitActiveDraw.cpp.
+// armies, shops), UnitActiveRoster.cpp, UnitActiveMove.cpp, UnitActiveCombat.cpp, UnitActiveDraw.cpp.
 #pragma once
 
 #include "battlefield/UnitMap.h"
@@ -424,6 +424,18 @@ public:
     // 0), at least 1 and at most MaxWayPointsPerHex.
     std::vector<ActiveWayType> BuildWayPoints(const ActiveDataType& Rec, const MapWayType& Path) const;
     static constexpr int32_t MaxWayPointsPerHex = 1000;
+
+    // ---- Combat (UnitActiveCombat.cpp) ----
+    // The best command bonus a living commander of the unit's side lends it from within its
+    // command range, 1 when none does (and for a bad index).
+    float GetCommandBonus(int32_t Unit) const;
+    // Every unit's fighting value from its attack tables and weapon, scaled by the battle's
+    // UnitValueScale; engines and vital units get the top value.
+    void ComputeUnitValues();
+    // At the end of a side's turn: its idle units gain readiness, and those that are not
+    // engines, targets or next to an enemy heal up to their limit.
+    void RestUnits();
+    void HealUnits();
 
     // ---- Drawing (UnitActiveDraw.cpp) ----
     // The frame rectangle of a unit at its position, battlefield pixels.

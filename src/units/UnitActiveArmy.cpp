@@ -195,7 +195,7 @@ void TActive::LoadBattleUnits(const std::string& FileName) {
         }
 
     // 11.
-    CombatComputeUnitValues();
+    ComputeUnitValues();
     UpdateVisibility();
     DamageNumbersOn = false;
     ShowStrengthBars = true;

@@ -4,10 +4,6 @@
 
 // ---- Combat ----
 
-void CombatComputeUnitValues() {
-    // Active.ComputeUnitValues()
-}
-
 void CombatAttackHex(int32_t Unit, int32_t Column, int32_t Row) {
     // Active.AttackHex(Unit, Column, Row)
     (void)Unit, (void)Column, (void)Row;

@@ -16,7 +16,6 @@
 #include <cstdint>
 
 // ---- Combat (TActive, UnitActiveCombat.cpp) ----
-void CombatComputeUnitValues();                                  // Active.ComputeUnitValues
 void CombatAttackHex(int32_t Unit, int32_t Column, int32_t Row); // Active.AttackHex
 // The marks a unit shows after its attack: the ranges of what it may still do, its own
 // hex, and no other walking unit's destination open to a click.
@@ -36,6 +35,11 @@ void ControlAttackFinished(int32_t Unit);
 void ControlEndTurn();                  // the end-of-turn sequence, Control.EndTurn
 int32_t ControlSimultaneousActor();     // SimultaneousActor
 int32_t ControlLowerPendingCombat();    // PendingCombat - 1, giving the new value
+void ControlRaisePendingCombat(int32_t By); // PendingCombat + By: an attack starts
+float ControlUnitValueScale();          // the battle's UnitValueScale
+// The battle's factor of a unit class in rain or snow (class outside 0..4: 1): melee or
+// ranged, table A (attack factors) or B (defence factors).
+float ControlBadWeatherFactor(bool Melee, bool TableA, int32_t Class);
 int32_t ControlWinReward();             // the battle's WinReward
 
 // ---- Visual effects (TFX) ----
