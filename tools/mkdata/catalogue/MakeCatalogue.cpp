@@ -1,5 +1,5 @@
-// Group "catalogue": the unit catalogue Data/DAT/Active.dat, scrambled from
-// content/dat/Active.txt, and the pictures it names that no other group draws: the
+// Group "catalogue": the unit catalogue Data/DAT/Active.dat and the kinds of visual effect
+// Data/DAT/FX.dat, scrambled from content/dat/Active.txt and FX.txt, and the pictures it names that no other group draws: the
 // group marker, the strength and ammunition bars and the targets' animations.
 #include "catalogue/UnitLabels.h"
 #include "common/MakeData.h"
@@ -35,6 +35,7 @@ std::vector<TSpriteSetInfo> CatalogueSpriteSets() {
 
 void MakeCatalogue(const TMakeContext& ctx) {
     MakeTextTable(ctx, "Active");
+    MakeTextTable(ctx, "FX");
     for (const TLabelSet& s : LabelSets)
         WriteSpriteSet(ctx, s.Name, s.Draw());
 }

@@ -24,7 +24,7 @@ const TDataGroup Groups[] = {
     {"menus", "the menu screens, Data/SEQ/Menu*.seq, and Data/DAT/Menu.dat", MakeMenus, MenuSpriteSets},
     {"units", "the unit sprites, Data/SEQ/{K,O,L}_*.seq, Banner_*.seq, Gallery.seq, GalleryLarge.seq", MakeUnits,
      UnitSpriteSets},
-    {"catalogue", "the unit catalogue Data/DAT/Active.dat, the group marker, bars and targets' sets", MakeCatalogue,
+    {"catalogue", "the unit catalogue Data/DAT/Active.dat, the effect kinds FX.dat, the group marker, bars and targets' sets", MakeCatalogue,
      CatalogueSpriteSets},
     {"sounds", "the sound banks, Data/SND/{Music,FX,Menu,Extra}.snd", MakeSounds, nullptr},
     {"battlefields", "the battles: Data/MAP/*.map, Data/DAT/P*.dat and Map.dat, their grounds, scenery and pieces",
