@@ -4,6 +4,7 @@
 #include "app/UnitWorld.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
+#include "control/UnitControl.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
@@ -29,9 +30,6 @@ constexpr const char* TCPIPProviderGuid = "{36E95EE0-8577-11CF-960C-0080C7534E82
 // Hooks of the units still to come: each body becomes the one call named in its comment.
 // The network's pause message (kind 10) to every player, when Esc leaves a network battle.
 void SendPauseMessage() {}
-// The battle control's WinBattleNow and LoseBattleNow, typed as code words.
-void ControlWinBattleNow() {}
-void ControlLoseBattleNow() {}
 // The panel's mouse handling: the press point, the drag that turns into a selection
 // frame, and the release that ends it.
 void PanelMousePress(int, int) {}
@@ -347,8 +345,8 @@ void TFormMain::FormKeyPress(char& Key) {
     };
     if (endsWith(CheatBuffer, "JSYVMSXBKZGHO")) SightLimited = false;
     if (endsWith(CheatBuffer, "SJSQFMMYCADBQ")) SightLimited = true;
-    if (endsWith(CheatBuffer, "YAOMYVEQMTZO")) ControlWinBattleNow();
-    if (endsWith(CheatBuffer, "PSDINESSNNMGT")) ControlLoseBattleNow();
+    if (endsWith(CheatBuffer, "YAOMYVEQMTZO")) Control.WinBattleNow();
+    if (endsWith(CheatBuffer, "PSDINESSNNMGT")) Control.LoseBattleNow();
 }
 
 void TFormMain::FormKeyUp(uint16_t&, TShiftState Shift) {

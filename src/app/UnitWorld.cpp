@@ -3,6 +3,7 @@
 
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
+#include "control/UnitControl.h"
 #include "data/UnitGlobal.h"
 #include "data/UnitRandom.h"
 #include "platform/Application.h"
@@ -18,7 +19,8 @@ void TWorld::LogicTick() {
     RandSeed = uint32_t(((t.Hour * 60 + t.Minute) * 60 + t.Second) * 1000 + t.Millisecond);
     // Then, in this order: the panel's mouse handling, the battle control tick, the ground
     // tick, the map tick, the units, the visual effects and the weather.
-    // Hook (UnitPanel, then UnitControl): the panel's mouse handling, the control tick.
+    // Hook (UnitPanel): the panel's mouse handling.
+    Control.ControlTick(); // turns, keys, the computer opponent
     Ground.GroundTick();
     Map.MapTick();
     Active.UpdateUnits(); // movement, animation, combat results, the battle's end

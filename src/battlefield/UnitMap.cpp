@@ -8,6 +8,7 @@
 #include "battlefield/UnitMap.h"
 
 #include "battlefield/UnitGround.h"
+#include "battlefield/UnitMapHooks.h"
 #include "battlefield/UnitSearchUnits.h"
 #include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
@@ -352,11 +353,13 @@ void TMap::MapTick() {
             if (BriefingPos < 0 || size_t(BriefingPos) >= BriefingItems.size()) {
                 BriefingDone = true;
                 StartBriefing(); // loads the battle's bank
-                if (NetGameRunning || GameState != gsBattle) {
+                // The battle proper starts. A network battle's first turn is the lobby's;
+                // otherwise the side to move begins its turn now, in whichever view the
+                // battle opened (its time limit runs from here, its shop is selected).
+                if (NetGameRunning)
                     MapSelectShopById(CurrentSide);
-                } else if (!BattleRunning) {
-                    // Hook (UnitControl): Control.NextTurn();
-                }
+                else
+                    MapFirstTurn();
             } else {
                 PlayEffectByName(BriefingItems[size_t(BriefingPos)], true, true);
             }

@@ -1,7 +1,9 @@
 // The battle controller: the singleton TControl with the command state of the running
 // battle (selection, undo, the computer opponent's pending orders, the ten unit groups),
-// the battle's parameters read from its "[CONTROL]" section, and the steps that open a
-// battle (LoadControl when it is loaded, EnterBattle when its map is in place).
+// the battle's parameters read from its "[CONTROL]" section, the steps that open a battle
+// (LoadControl when it is loaded, EnterBattle when its map is in place), and the turns:
+// whose turn it is, the hand-over, the three game modes and the per-tick control
+// (UnitControlTurns.cpp), the computer opponent's phases (UnitControlComputer.cpp).
 #pragma once
 
 #include <array>
@@ -19,6 +21,11 @@ struct HexPos {
 constexpr int32_t GroupCount = 10;
 constexpr int32_t UnitClassCount = 5; // unit classes 0..4: the factor tables' index
 constexpr int32_t AIWatchdogTicks = 100;
+// A "Time limit" turn lasts this many seconds per unit in play, and this many more.
+constexpr int32_t TimeLimitSecondsPerUnit = 3, TimeLimitBaseSeconds = 30;
+// The sounds of a battle won or lost at once by a typed word (the battle's effect set).
+constexpr const char* WinNowSound = "Victory";
+constexpr const char* LoseNowSound = "Defeat";
 
 class TControl {
 public:
@@ -33,6 +40,40 @@ public:
     // start values, so that a battle file without the section does not play on with the
     // rewards, the next battles and the cut-scenes of the battle before it.
     void ResetBattle();
+
+    // ---- Turns (UnitControlTurns.cpp) ----
+    // The turn passes to the next side that takes part: the side whose turn ends rests,
+    // heals and gets its turn's flags back, then the next side's turn starts (StartTurn).
+    // TurnCounter counts every side tried; with no side taking part the turn stays.
+    void NextTurn();
+    // The local player ends the turn: the end-of-turn message to the peer, then NextTurn.
+    void EndTurn();
+    // The first turn of a battle without a network peer, when the opening briefing ends:
+    // the side to move begins its turn without a hand-over (no turn has ended).
+    void BeginFirstTurn();
+    // The control's work of one logic tick: a stalled computer turn, the answers to a
+    // message box that blocks the game, the side to move (its time limit, messages, keys,
+    // the computer's end of turn) and the mouse step, where the computer's turn starts.
+    void ControlTick();
+    // The typed words: on the local side's turn every unit of the other side (win) or of
+    // the local side (lose) with strength falls at once, after the fixed sound.
+    void WinBattleNow();
+    void LoseBattleNow();
+    // "Simultaneous": the unit given an order acts for the turn; the local side's other
+    // living units lose theirs.
+    void CancelOtherOrders(int32_t Unit);
+    // The units report a charge, a walk or an attack that is over; on the computer's turn
+    // they count its orders down and drive its next phase.
+    void ChargeFinished(int32_t Unit);
+    void MoveFinished(int32_t Unit);
+    void AttackFinished(int32_t Unit);
+
+    // ---- The computer opponent (UnitControlComputer.cpp) ----
+    // Its three phases: charges, then moves, then attacks from place; when none finds
+    // anything more to do, AITurnOver ends the turn at the next tick.
+    void AIChargePhase();
+    void AIMovementPhase();
+    void AIMeleePhase();
 
     void DeselectAll() { Selected = -1; }
     void ClearPointed() { Pointed = -1; }
@@ -49,7 +90,20 @@ public:
 
 private:
     void ClearGroups();
+    // The new side's turn: its units start their turn, the flags and time of its kind,
+    // no selection or marks, its shop.
+    void StartTurn();
+    // The answers to a blocking message box: the peer's pause, its withdrawal, its stop.
+    // False when the tick stops here.
+    bool AnswerMessageBox();
+    // The key commands of the local player's turn, each consuming its key.
+    void KeyCommands();
+    // The mouse step: the commands on the battlefield, and the start of a computer turn.
+    void MouseStep();
 };
+
+// Logic ticks per second: 1000 div the interval of the game's timer.
+int32_t TicksPerSecond();
 
 extern TControl Control;
 

@@ -1,6 +1,7 @@
 // The battle control's side of the units' door (units/UnitActiveHooks.h): the selection, the
-// acting unit and the fight count of a simultaneous turn, and the battle's parameters the
-// units' rules read (win reward, fighting value scale, factors in rain or snow).
+// completion callbacks and the end of the turn, the acting unit and the fight count of a
+// simultaneous turn, and the battle's parameters the units' rules read (win reward,
+// fighting value scale, factors in rain or snow).
 #include "units/UnitActiveHooks.h"
 
 #include "control/UnitControl.h"
@@ -12,6 +13,22 @@ void ControlDeselectAll() {
 
 void ControlSetSelected(int32_t Unit) {
     Control.SetSelected(Unit);
+}
+
+void ControlMoveFinished(int32_t Unit) {
+    Control.MoveFinished(Unit);
+}
+
+void ControlChargeFinished(int32_t Unit) {
+    Control.ChargeFinished(Unit);
+}
+
+void ControlAttackFinished(int32_t Unit) {
+    Control.AttackFinished(Unit);
+}
+
+void ControlEndTurn() {
+    Control.EndTurn();
 }
 
 int32_t ControlSimultaneousActor() {

@@ -90,6 +90,10 @@ struct SideInfo {
 };
 extern std::array<SideInfo, 3> Sides; // index 1 and 2; 0 unused
 extern int32_t CurrentSide, LocalSide, TurnCounter, Treasury, PauseCount;
+// The kind of the side in the side table; 0 (absent) for a number that names no side.
+inline uint8_t SideKind(int32_t Side) { return Side >= 1 && Side <= 2 ? Sides[size_t(Side)].Kind : 0; }
+// The network peer has asked for a pause and not withdrawn it: the battle's commands wait.
+inline bool GamePaused() { return NetGameRunning && PauseCount > 0; }
 extern uint8_t GameMode;   // 0 "In turns", 1 "Time limit", 2 "Simultaneous"
 extern uint8_t Difficulty; // 0..2
 extern bool SightLimited;

@@ -15,7 +15,8 @@ public:
     bool Enabled() const { return IsEnabled; }
     void SetEnabled(bool enabled);
 
-    int Interval = 50; // milliseconds
+    static constexpr int DefaultInterval = 50; // milliseconds: the game's 20 ticks a second
+    int Interval = DefaultInterval;            // milliseconds
     bool ActiveOnly = true;
     std::function<void(int lagCount)> OnTimer;
 

@@ -21,27 +21,6 @@ bool BattleEndCheck() {
     return false;
 }
 
-// ---- The battle control (the connected calls in control/UnitControlForUnits.cpp) ----
-
-void ControlMoveFinished(int32_t Unit) {
-    // Control.MoveFinished(Unit)
-    (void)Unit;
-}
-
-void ControlChargeFinished(int32_t Unit) {
-    // Control.ChargeFinished(Unit)
-    (void)Unit;
-}
-
-void ControlAttackFinished(int32_t Unit) {
-    // Control.AttackFinished(Unit)
-    (void)Unit;
-}
-
-void ControlEndTurn() {
-    // Control.EndTurn()
-}
-
 // ---- Visual effects ----
 
 void FxStartEffect(int32_t Kind, int32_t Direction, int32_t FromX, int32_t FromY, int32_t ToX, int32_t ToY,

@@ -1,7 +1,7 @@
 // The calls TActive makes into other units that it cannot call directly: the floors above
 // it (the battle control's selection, turn state and completion callbacks, the panel) and
-// the parts that are not built yet (combat, the battle end, the control's turn steps, the
-// visual effects, three services of the ground). A door: each function is the one place
+// the parts that are not built yet (combat, the battle end, the visual effects, three
+// services of the ground). A door: each function is the one place
 // its call goes through; until its owner exists it does nothing or the obvious default
 // written beside it (UnitActiveHooks.cpp). Connecting a part: an owner on a floor above
 // defines the body in its own folder (control/UnitControlForUnits.cpp,
@@ -30,8 +30,8 @@ bool BattleEndCheck();
 void ControlDeselectAll();              // Control.DeselectAll
 void ControlSetSelected(int32_t Unit);  // Control.SetSelected
 void ControlMoveFinished(int32_t Unit); // Control.MoveFinished
-void ControlChargeFinished(int32_t Unit);
-void ControlAttackFinished(int32_t Unit);
+void ControlChargeFinished(int32_t Unit); // Control.ChargeFinished
+void ControlAttackFinished(int32_t Unit); // Control.AttackFinished
 void ControlEndTurn();                  // the end-of-turn sequence, Control.EndTurn
 int32_t ControlSimultaneousActor();     // SimultaneousActor
 int32_t ControlLowerPendingCombat();    // PendingCombat - 1, giving the new value

@@ -1,5 +1,5 @@
-// Small helpers the files of TActive share: rounding reals to integers and the kind of a
-// side. Not for other units (trimming, saturating and the error log are src/data's).
+// Small helpers the files of TActive share: rounding reals to integers. Not for other
+// units (trimming, saturating, the error log and the kind of a side are src/data's).
 #pragma once
 
 #include "data/UnitGlobal.h"
@@ -19,8 +19,5 @@ inline int32_t RoundToInt(long double v) {
     if (r >= INT32_MAX) return INT32_MAX;
     return int32_t(r);
 }
-
-// The kind of the side in the side table; 0 (absent) for a number that names no side.
-inline uint8_t SideKind(int32_t Side) { return Side >= 1 && Side <= 2 ? Sides[size_t(Side)].Kind : 0; }
 
 } // namespace active_local

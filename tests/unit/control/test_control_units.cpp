@@ -116,21 +116,24 @@ TEST_F(ControlUnits, TheSpoilsOfAFallenEnemyAreCappedByTheBattlesWinReward) {
 TEST_F(ControlUnits, ASimultaneousTurnCountsItsFightsDownAndEndsWhenItsActorIsSpent) {
     // Three fights end in one update, in list order. Each finished fighter lowers the
     // control's count; once it is below 1 and the turn's actor can neither move nor shoot,
-    // the turn ends and the update stops, so the third fighter waits for the next one.
+    // the turn passes to the other side and the update stops, so the third fighter's melee
+    // waits for the next one (its frame stays at the last).
     const struct {
         const char* what;
         int32_t pending;
         bool actorSpent;
         int32_t pendingAfter;
         bool thirdDone;
+        bool turnEnds;
     } cases[] = {
-        {"the actor can still move", 2, false, -1, true},
-        {"the actor is spent", 2, true, 0, false},
-        {"fights still running", 5, true, 2, true},
+        {"the actor can still move", 2, false, -1, true, false},
+        {"the actor is spent", 2, true, 0, false, true},
+        {"fights still running", 5, true, 2, true, false},
     };
     GameMode = 2;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        CurrentSide = LocalSide;
         Active.Units.clear();
         MakeGrid(12, 10);
         const int32_t actor = PlaceUnit(1, 8, 8);
@@ -143,7 +146,8 @@ TEST_F(ControlUnits, ASimultaneousTurnCountsItsFightsDownAndEndsWhenItsActorIsSp
         const int32_t third = FighterEndingItsMelee(5, 1);
         Ticks(1);
         EXPECT_EQ(PendingCombat, c.pendingAfter);
-        EXPECT_EQ(U(third).State == usReady, c.thirdDone) << int(U(third).State);
+        EXPECT_EQ(U(third).Frame, c.thirdDone ? 0 : TypeFrames[usMelee] - 1);
+        EXPECT_EQ(CurrentSide, c.turnEnds ? 2 : LocalSide);
     }
 }
 
