@@ -18,6 +18,8 @@
 #include "platform/PlatformEvents.h"
 #include "units/UnitActive.h"
 
+#include <algorithm>
+
 int32_t TicksPerSecond() {
     // The form's timer; a test without the form runs at the game's own pace.
     const int interval = DXTimer && DXTimer->Interval > 0 ? DXTimer->Interval : TDXTimer::DefaultInterval;
@@ -261,7 +263,7 @@ void TControl::ChargeFinished(int32_t Unit) {
 
 void TControl::MoveFinished(int32_t Unit) {
     if (SideKind(CurrentSide) != 4 || Active.GetUnitSide(Unit) != CurrentSide) return;
-    if (PendingCharges >= 1) return; // a charge's walk: its end is the charge's
+    if (PendingCharges >= 1) return; // while charges run, the walks that end are theirs
     const int32_t was = PendingMoves;
     PendingMoves = Saturate(int64_t(PendingMoves) - 1);
     if (was == 1) AIMovementPhase();

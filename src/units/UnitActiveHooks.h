@@ -1,9 +1,9 @@
 // The calls TActive makes into other units that it cannot call directly: the floors above
 // it (the battle control's selection, turn state and completion callbacks, the panel) and
 // the parts that are not built yet (combat, the battle end, the visual effects, three
-// services of the ground). A door: each function is the one place
-// its call goes through; until its owner exists it does nothing or the obvious default
-// written beside it (UnitActiveHooks.cpp). Connecting a part: an owner on a floor above
+// services of the ground). A door: each function is the one place its call goes through;
+// until its owner exists it does nothing or the obvious default written beside it
+// (UnitActiveHooks.cpp). Connecting a part: an owner on a floor above
 // defines the body in its own folder (control/UnitControlForUnits.cpp,
 // panel/UnitPanelForUnits.cpp); for an owner on this floor or below (combat, the battle
 // end, the effects, the ground) the call is made directly and the function here goes, as
