@@ -449,8 +449,8 @@ public:
     // The unit that fires in support of a defender attacked in melee, -1 none.
     int32_t FindSupportUnit(int32_t Attacker, int32_t Defender) const;
     // A whole attack between two units of the list with factors drawn here (player orders,
-    // the network's attack order); nothing for bad indexes, a unit attacking itself or an
-    // attacker that has made all its attacks.
+    // the network's attack order); nothing for bad indexes, a corpse, a unit attacking
+    // itself or an attacker that has made all its attacks.
     void PerformAttack(int32_t Attacker, int32_t Defender);
     // The same attack with the factors given (the computer's melee): the fight count of the
     // turn, the ammunition and the marks stay as they are.

@@ -403,8 +403,10 @@ void TActive::PerformAttackWithFactors(int32_t Attacker, int32_t Defender, float
 }
 
 void TActive::FightUnits(int32_t Attacker, int32_t Defender, const CombatFactorsType* Given) {
-    // 1.
+    // 1. Corpses neither attack nor are attacked (an order naming one would bring it back
+    // into a fight animation it never leaves).
     if (!ValidUnit(Attacker) || !ValidUnit(Defender) || Attacker == Defender) return;
+    if (!Units[size_t(Attacker)].Alive || !Units[size_t(Defender)].Alive) return;
     if (Units[size_t(Attacker)].AttacksMade >= Units[size_t(Attacker)].AttacksPerTurn) return;
     const bool ordered = Given == nullptr; // an order, not the computer's planned melee
     // 2. Both fight animations count until they end.
@@ -535,6 +537,7 @@ void TActive::ShowMarksAfterAttack(int32_t Unit) {
 
 void TActive::ChargeUnit(int32_t Attacker, int32_t Defender) {
     if (!ValidUnit(Attacker) || !ValidUnit(Defender) || Attacker == Defender) return;
+    if (!Units[size_t(Attacker)].Alive || !Units[size_t(Defender)].Alive) return;
     const ActiveDataType a = Units[size_t(Attacker)];
     const ActiveDataType d = Units[size_t(Defender)];
     // 1. The free neighbour of the defender with the shortest way, the first on a tie; the

@@ -462,9 +462,15 @@ TEST_F(Combat, AnAttackSetsStatesDirectionsActionsAndAmmunition) {
 }
 
 TEST_F(Combat, BadAttacksDoNothing) {
-    for (std::array<int32_t, 2> pair : {std::array<int32_t, 2>{-1, 1}, {0, 7}, {0, 0}, {5, 0}}) {
+    // Bad indexes, a unit and itself, and a corpse (index 2) on either side.
+    for (std::array<int32_t, 2> pair :
+         {std::array<int32_t, 2>{-1, 1}, {0, 7}, {0, 0}, {5, 0}, {2, 1}, {0, 2}}) {
         SCOPED_TRACE(pair[0] * 10 + pair[1]);
         Fresh();
+        const int32_t corpse = Fighter(tPlain, 6, 6, 2);
+        U(corpse).Alive = false;
+        U(corpse).State = usDeath;
+        U(corpse).Frame = 3;
         const std::vector<ActiveDataType> before = Active.Units;
         Active.PerformAttack(pair[0], pair[1]);
         Active.PerformAttackWithFactors(pair[0], pair[1], 1, 1, 1, 1);
@@ -475,6 +481,8 @@ TEST_F(Combat, BadAttacksDoNothing) {
             EXPECT_EQ(Active.Units[i].Strength, before[i].Strength);
             EXPECT_EQ(Active.Units[i].State, before[i].State);
             EXPECT_EQ(Active.Units[i].Fought, before[i].Fought);
+            EXPECT_EQ(Active.Units[i].Walking, before[i].Walking);
+            EXPECT_EQ(Active.Units[i].Frame, before[i].Frame);
         }
     }
 }
