@@ -16,14 +16,11 @@
 #include <algorithm>
 #include <cmath>
 
-using active_local::RoundToInt;
+using namespace active_local;
 
 namespace {
 
 using ext = long double;
-
-bool FightState(int32_t State) { return State >= usMelee && State <= usShot; }
-bool ValidDirection(int32_t Direction) { return Direction >= 1 && Direction <= ActiveDirectionCount; }
 
 // v kept within lo..hi, lo winning when the two cross (a negative limit read from a file).
 float KeepWithin(float v, float lo, float hi) {

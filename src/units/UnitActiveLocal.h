@@ -1,9 +1,11 @@
-// Small helpers the files of TActive share: rounding reals to integers and the kind of a
-// side. Not for other units (trimming, saturating and the error log are src/data's).
+// Small helpers the files of TActive share: rounding reals to integers, directions and
+// fight states, and the kind of a side. Not for other units (trimming, saturating and the
+// error log are src/data's).
 #pragma once
 
 #include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
+#include "units/UnitActive.h"
 
 #include <cmath>
 #include <cstdint>
@@ -19,6 +21,10 @@ inline int32_t RoundToInt(long double v) {
     if (r >= INT32_MAX) return INT32_MAX;
     return int32_t(r);
 }
+
+// Animation directions 1..6; the fight states Melee, Shoot, Struck and Shot.
+inline bool ValidDirection(int32_t Direction) { return Direction >= 1 && Direction <= ActiveDirectionCount; }
+inline bool FightState(int32_t State) { return State >= usMelee && State <= usShot; }
 
 // The kind of the side in the side table; 0 (absent) for a number that names no side.
 inline uint8_t SideKind(int32_t Side) { return Side >= 1 && Side <= 2 ? Sides[size_t(Side)].Kind : 0; }

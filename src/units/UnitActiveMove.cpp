@@ -21,8 +21,6 @@ using namespace active_local;
 namespace {
 
 bool ValidState(int32_t State) { return State >= 0 && State < ActiveStateCount; }
-bool ValidDirection(int32_t Direction) { return Direction >= 1 && Direction <= ActiveDirectionCount; }
-bool FightState(int32_t State) { return State >= usMelee && State <= usShot; }
 
 int32_t AddSat(int32_t a, int32_t b) { return Saturate(int64_t(a) + b); }
 
