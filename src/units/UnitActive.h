@@ -426,6 +426,44 @@ public:
     static constexpr int32_t MaxWayPointsPerHex = 1000;
 
     // ---- Combat (UnitActiveCombat.cpp) ----
+    // The four random factors of a fight: the attacker's blow, the defender's defence
+    // against it, the attacker's defence against the return blow and the return blow.
+    struct CombatFactorsType {
+        float Attack = 0, Defence = 0, CounterDefence = 0, Counter = 0;
+    };
+    // Shots of classes 0..3 by the wind's strength 0..3.
+    static constexpr std::array<float, 4> WindShotFactors{1.0f, 0.9f, 0.75f, 0.5f};
+    // The fight rule: the blow of A on D and D's return blow, melee on neighbouring hexes
+    // and a shot farther apart; changes the strength, damage number and morale of both
+    // records (normally copies the caller writes back) and D's release of its struck and
+    // death animations. A leader fights with its leader type's class and no equipment.
+    void ResolveCombat(ActiveDataType& A, ActiveDataType& D, float AttackFactor, float DefenceFactor,
+                       float CounterDefenceFactor, float CounterFactor) const;
+    // ResolveCombat as a charge between neighbours: A charging at column 0 row 0, D at
+    // column 1 row 0; the action and the hexes are given back afterwards.
+    void PreviewCharge(ActiveDataType& A, ActiveDataType& D, float AttackFactor, float DefenceFactor,
+                       float CounterDefenceFactor, float CounterFactor) const;
+    // The two record each other as targets, the four factors are drawn from the game's
+    // generator and ResolveCombat follows; gives the factors drawn.
+    CombatFactorsType ResolveCombatRandom(ActiveDataType& A, ActiveDataType& D) const;
+    // The unit that fires in support of a defender attacked in melee, -1 none.
+    int32_t FindSupportUnit(int32_t Attacker, int32_t Defender) const;
+    // A whole attack between two units of the list with factors drawn here (player orders,
+    // the network's attack order); nothing for bad indexes, a corpse, a unit attacking
+    // itself or an attacker that has made all its attacks.
+    void PerformAttack(int32_t Attacker, int32_t Defender);
+    // The same attack with the factors given (the computer's melee): the fight count of the
+    // turn, the ammunition and the marks stay as they are.
+    void PerformAttackWithFactors(int32_t Attacker, int32_t Defender, float AttackFactor, float DefenceFactor,
+                                  float CounterDefenceFactor, float CounterFactor);
+    // PerformAttack on the unit of the hex, else on the leader standing there alone.
+    void AttackHex(int32_t Attacker, int32_t Column, int32_t Row);
+    // The charge order: a walk to the free neighbour of the defender with the shortest
+    // way, keeping the seed of the order for the attack on arrival.
+    void ChargeUnit(int32_t Attacker, int32_t Defender);
+    // The marks of a unit after its attack: the ranges of what it may still do, its own
+    // hex, and no other walking unit's destination open to a click.
+    void ShowMarksAfterAttack(int32_t Unit);
     // The best command bonus a living commander of the unit's side lends it from within its
     // command range, 1 when none does (and for a bad index).
     float GetCommandBonus(int32_t Unit) const;
@@ -511,6 +549,14 @@ private:
     // layers and the sight are the caller's. Gives its index.
     int32_t EnterBattlefield(const ActiveDataType& Rec, int32_t Column, int32_t Row, uint8_t Action,
                              uint8_t State);
+
+    // UnitActiveCombat.cpp
+    void FightUnits(int32_t Attacker, int32_t Defender, const CombatFactorsType* Given);
+    CombatFactorsType DrawFactors(const ActiveDataType& A, const ActiveDataType& D) const;
+    uint8_t FighterClass(const ActiveDataType& Rec) const;
+    const ActiveDataType* CarriedLeader(const ActiveDataType& Rec) const;
+    // A living unit or leader of another side than the record's on a hex next to its own.
+    bool EnemyNextTo(const ActiveDataType& Rec) const;
 
     // UnitActiveMove.cpp
     enum class StepResult { Continue, SkipEffect, EndUpdate };

@@ -2,18 +2,6 @@
 // still to come, a default that becomes the call named in its comment.
 #include "units/UnitActiveHooks.h"
 
-// ---- Combat ----
-
-void CombatAttackHex(int32_t Unit, int32_t Column, int32_t Row) {
-    // Active.AttackHex(Unit, Column, Row)
-    (void)Unit, (void)Column, (void)Row;
-}
-
-void CombatShowMarksAfterAttack(int32_t Unit) {
-    // Active.ShowMarksAfterAttack(Unit): the marks PerformAttack leaves for its attacker
-    (void)Unit;
-}
-
 // ---- Battle end ----
 
 bool BattleEndCheck() {

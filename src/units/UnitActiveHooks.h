@@ -1,12 +1,12 @@
 // The calls TActive makes into other units that it cannot call directly: the floors above
 // it (the battle control's selection, turn state and completion callbacks, the panel) and
-// the parts that are not built yet (combat, the battle end, the visual effects, three
-// services of the ground). A door: each function is the one place its call goes through;
-// until its owner exists it does nothing or the obvious default written beside it
+// the parts that are not built yet (the battle end, the visual effects, three services of
+// the ground). A door: each function is the one place its call goes through; until its
+// owner exists it does nothing or the obvious default written beside it
 // (UnitActiveHooks.cpp). Connecting a part: an owner on a floor above
 // defines the body in its own folder (control/UnitControlForUnits.cpp,
-// panel/UnitPanelForUnits.cpp); for an owner on this floor or below (combat, the battle
-// end, the effects, the ground) the call is made directly and the function here goes, as
+// panel/UnitPanelForUnits.cpp); for an owner on this floor or below (the battle end,
+// the effects, the ground) the call is made directly and the function here goes, as
 // for the map and its searches.
 #pragma once
 
@@ -14,12 +14,6 @@
 
 #include <array>
 #include <cstdint>
-
-// ---- Combat (TActive, UnitActiveCombat.cpp) ----
-void CombatAttackHex(int32_t Unit, int32_t Column, int32_t Row); // Active.AttackHex
-// The marks a unit shows after its attack: the ranges of what it may still do, its own
-// hex, and no other walking unit's destination open to a click.
-void CombatShowMarksAfterAttack(int32_t Unit);
 
 // ---- Battle end (TActive, UnitActiveEnd.cpp) ----
 // The check after a finished death animation; true when the units' update must end at

@@ -1,9 +1,11 @@
-// Small helpers the files of TActive share: rounding reals to integers. Not for other
-// units (trimming, saturating, the error log and the kind of a side are src/data's).
+// Small helpers the files of TActive share: rounding reals to integers, directions and
+// fight states. Not for other units (trimming, saturating, the error log and the kind of
+// a side are src/data's).
 #pragma once
 
 #include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
+#include "units/UnitActive.h"
 
 #include <cmath>
 #include <cstdint>
@@ -19,5 +21,10 @@ inline int32_t RoundToInt(long double v) {
     if (r >= INT32_MAX) return INT32_MAX;
     return int32_t(r);
 }
+
+// Animation directions 1..6; the fight states Melee, Shoot, Struck and Shot.
+inline bool ValidDirection(int32_t Direction) { return Direction >= 1 && Direction <= ActiveDirectionCount; }
+inline bool FightState(int32_t State) { return State >= usMelee && State <= usShot; }
+
 
 } // namespace active_local

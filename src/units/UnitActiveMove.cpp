@@ -21,8 +21,6 @@ using namespace active_local;
 namespace {
 
 bool ValidState(int32_t State) { return State >= 0 && State < ActiveStateCount; }
-bool ValidDirection(int32_t Direction) { return Direction >= 1 && Direction <= ActiveDirectionCount; }
-bool FightState(int32_t State) { return State >= usMelee && State <= usShot; }
 
 int32_t AddSat(int32_t a, int32_t b) { return Saturate(int64_t(a) + b); }
 
@@ -305,7 +303,7 @@ TActive::StepResult TActive::EndFightAnimation(int32_t Unit) {
             ControlAttackFinished(Unit);
         }
         Units[size_t(Unit)].Frame = 0;
-        if (Units[size_t(Unit)].Side == LocalSide && SelectedUnit == Unit) CombatShowMarksAfterAttack(Unit);
+        if (Units[size_t(Unit)].Side == LocalSide && SelectedUnit == Unit) ShowMarksAfterAttack(Unit);
         if (GameMode == 2 && CurrentSide == LocalSide) {
             const int32_t actor = ControlSimultaneousActor();
             if (ControlLowerPendingCombat() < 1 && !CanUnitMove(actor) && !CanUnitShoot(actor)) {
@@ -389,7 +387,7 @@ void TActive::Arrive(int32_t Unit) {
             const int32_t selected = a.IsLeader && ValidUnit(a.Carrier) ? a.Carrier : Unit;
             SelectedUnit = selected;
             ControlSetSelected(selected);
-            CombatShowMarksAfterAttack(selected);
+            ShowMarksAfterAttack(selected);
         } else if (SideKind(CurrentSide) == 4) {
             float best = a.Keepsake;
             for (const ActiveDataType& d : Units)
@@ -407,7 +405,7 @@ void TActive::Arrive(int32_t Unit) {
         if (target < 0) target = Map.GetHexLeader(a.TargetColumn, a.TargetRow);
         if (ValidUnit(target) && Units[size_t(target)].Alive && Units[size_t(target)].Strength > 0) {
             RandSeed = a.ChargeSeed; // the fight uses the seed of the order
-            CombatAttackHex(Unit, a.TargetColumn, a.TargetRow);
+            AttackHex(Unit, a.TargetColumn, a.TargetRow);
             Units[size_t(Unit)].Action = uaCharging; // kept until the attack animation ends
         } else {
             Units[size_t(Unit)].Action = uaAttackOnly;
