@@ -354,7 +354,7 @@ std::vector<TSequenceFrame> RenderEffectSet(const units::TUnitArt& art, const st
         else if (base == "FxBall") Ball(sc, x, heading);
         else if (base == "FxStone") Stone(sc, x, heading, k);
         else if (base == "FxSpear") Spear(sc, x, heading);
-        else if (base == "FxSmoke") Smoke(sc, ground, (k + 1.0) / (family->Frames + 1));
+        else if (base == "FxSmoke") Smoke(sc, ground, 0.8 * (k + 1.0) / family->Frames);
         else if (base == "FxSparks") Sparks(sc, x, ground, t, seed);
         else if (base == "FxBlood") Blood(sc, x, ground, t, seed);
         else if (base == "FxDust") Dust(sc, x, ground, t, seed);
