@@ -93,7 +93,7 @@ std::vector<TKind> ReadSection(bool& opened) {
     return kinds;
 }
 
-class Effects : public ::testing::Test {
+class EffectKinds : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         BuildFolderTable(GAME_DIR);
@@ -126,7 +126,7 @@ protected:
     static inline std::vector<TKind> Kinds;
 };
 
-TEST_F(Effects, TheSectionReadsByItsRulesWithEveryNumberWhole) {
+TEST_F(EffectKinds, TheSectionReadsByItsRulesWithEveryNumberWhole) {
     ASSERT_TRUE(Opened) << "no [FX] line";
     ASSERT_FALSE(Kinds.empty());
     for (const TKind& k : Kinds) {
@@ -162,7 +162,7 @@ TEST_F(Effects, TheSectionReadsByItsRulesWithEveryNumberWhole) {
     }
 }
 
-TEST_F(Effects, FollowUpsComeToAnEnd) {
+TEST_F(EffectKinds, FollowUpsComeToAnEnd) {
     // A chain of follow-ups that came back to a kind already in it would raise effects
     // for ever (a stationary kind's trigger frame fires on every tick it shows).
     for (size_t first = 1; first <= Kinds.size(); ++first) {
@@ -175,7 +175,7 @@ TEST_F(Effects, FollowUpsComeToAnEnd) {
     }
 }
 
-TEST_F(Effects, EverySetIsThereWithTheFramesItsOrientationTurnsThrough) {
+TEST_F(EffectKinds, EverySetIsThereWithTheFramesItsOrientationTurnsThrough) {
     for (const TKind& k : Kinds) {
         std::set<int32_t> counts;
         for (const std::string& name : k.Sets) {
@@ -198,7 +198,7 @@ TEST_F(Effects, EverySetIsThereWithTheFramesItsOrientationTurnsThrough) {
     }
 }
 
-TEST_F(Effects, EveryFrameCoversPixelsAroundAHotSpotThatMeansItsPosition) {
+TEST_F(EffectKinds, EveryFrameCoversPixelsAroundAHotSpotThatMeansItsPosition) {
     for (const TKind& k : Kinds)
         for (const std::string& name : k.Sets) {
             const std::vector<TSequenceFrame> frames = Frames(name);
@@ -247,7 +247,7 @@ std::pair<double, double> LongAxis(const TSequenceFrame& f) {
     return {degrees, std::sqrt((tr + d) / std::max(tr - d, 1e-9))};
 }
 
-TEST_F(Effects, LongMissilesPointUpAtFrameZeroAndTurnClockwise) {
+TEST_F(EffectKinds, LongMissilesPointUpAtFrameZeroAndTurnClockwise) {
     int checked = 0;
     for (const TKind& k : Kinds) {
         if (k.Orientation != Headings || k.Sets.empty()) continue;
@@ -265,7 +265,7 @@ TEST_F(Effects, LongMissilesPointUpAtFrameZeroAndTurnClockwise) {
     EXPECT_GE(checked, 3); // arrows, bolts, spears
 }
 
-TEST_F(Effects, EverySoundItNamesIsInTheEffectBank) {
+TEST_F(EffectKinds, EverySoundItNamesIsInTheEffectBank) {
     std::vector<uint8_t> bytes = ReadFileBytes(FindFile(SoundFolder + "FX.snd"));
     TSoundBankReader bank(bytes);
     int32_t count = 0;
@@ -307,7 +307,7 @@ TFlight Fly(const TKind& k, float distance) {
     return f;
 }
 
-TEST_F(Effects, FlightsOverTheShootingRangesTakeAFewTicksAndArcWhereTheyShould) {
+TEST_F(EffectKinds, FlightsOverTheShootingRangesTakeAFewTicksAndArcWhereTheyShould) {
     for (const TKind& k : Kinds) {
         if (k.Motion == Motionless) continue;
         for (int hexes : {2, 5, 8}) {
@@ -326,7 +326,7 @@ TEST_F(Effects, FlightsOverTheShootingRangesTakeAFewTicksAndArcWhereTheyShould) 
     }
 }
 
-TEST_F(Effects, TheUnitsStartKindsThatFitWhereTheyStartThem) {
+TEST_F(EffectKinds, TheUnitsStartKindsThatFitWhereTheyStartThem) {
     // Shots start missiles (a kind that plays in place would carry no shot to its target,
     // which waits for the missile to fall); blows and deaths start kinds that play in place
     // (a flight from a point to itself never arrives); each at a frame its animation shows.
@@ -367,7 +367,7 @@ TEST_F(Effects, TheUnitsStartKindsThatFitWhereTheyStartThem) {
     for (size_t i = 0; i < Active.LeaderTypes.size(); ++i) check(Active.LeaderTypes[i], "leader type " + std::to_string(i + 1));
 }
 
-TEST_F(Effects, BlowsAndDeathsOfEveryFightingTypeShowAnEffect) {
+TEST_F(EffectKinds, BlowsAndDeathsOfEveryFightingTypeShowAnEffect) {
     // Every type that fights puts something on the one it strikes, and raises dust where
     // it falls; the castle's walls and gate (engine 0, never striking) have their own
     // pictures for that.
