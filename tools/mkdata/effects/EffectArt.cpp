@@ -242,15 +242,14 @@ void Dust(TScene& sc, const TContext& x, const TFrame& g, double t, uint32_t see
     TDice dice{seed};
     Anchor(sc);
     const TColour dust{0.8, 0.73, 0.6}, rim{0.66, 0.59, 0.48};
-    const double life = 0.36;
+    const double life = 0.38;
     // Puffs burst round the point struck, swell and settle, drifting on with the missile.
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 10; ++i) {
         const double yaw = dice.Range(-Pi, Pi), rise = dice.Range(-0.3, 0.8);
-        const double reach = dice.Range(0.1, 0.3), r0 = dice.Range(0.08, 0.12);
+        const double reach = dice.Range(0.12, 0.34), r0 = dice.Range(0.1, 0.14);
         const double grow = 1 - std::exp(-t / 0.08);
         const TVec3 c = Spread(g, yaw, rise) * (reach * grow) + g.F * (0.3 * t) + g.U * (-0.2 * t);
-        Puff(sc, c, r0 + 0.22 * grow, dust, rim, 0.95 * std::pow(std::max(0.0, 1 - t / life), 1.1) + 0.05,
-             0.05 * i);
+        Puff(sc, c, r0 + 0.26 * grow, dust, rim, std::pow(std::max(0.0, 1 - t / life), 1.0) + 0.06, 0.05 * i);
     }
     // Chips and clods thrown back and up, falling.
     for (int i = 0; i < 6; ++i) {
