@@ -227,7 +227,7 @@ struct TScene {
     // A blow at its release frame with the hit effect on the struck neighbour.
     void Blow(int attacker, int target, int d, int col, int row, int tcol, int trow, int effectFrame) {
         const ActiveEmitType& e = Type(attacker).MeleeHitEmits[size_t(d) - 1];
-        Unit(attacker, 6, d, Type(attacker).Emits[6][size_t(d) - 1].EmitFrame > 0 ? 4 : 4, col, row);
+        Unit(attacker, 6, d, e.EmitFrame, col, row); // the blow's frame
         Unit(target, 8, (d + 2) % 6 + 1, 1, tcol, trow);
         InPlace(e.EmitKind, d, HexX(tcol, trow) + e.EmitX, HexY(trow) + e.EmitY, effectFrame);
     }
@@ -243,18 +243,16 @@ struct TScene {
 void Sheet(const TPicture& ground, const std::string& out) {
     const std::vector<std::string> names = effects::AllSetNames();
     std::vector<std::vector<TSequenceFrame>> sets;
-    int rowHeight = 0;
     size_t most = 0;
     for (const std::string& n : names) {
         sets.push_back(LoadSet(n));
         most = std::max(most, sets.back().size());
     }
-    const int cell = 88, scale = 2;
-    rowHeight = cell;
-    TPicture p = Crop(ground, 0, 0, int(most) * cell + 8, int(names.size()) * rowHeight + 8);
+    const int cell = 88, scale = 2; // a frame at 2x in each cell
+    TPicture p = Crop(ground, 0, 0, int(most) * cell + 8, int(names.size()) * cell + 8);
     for (size_t s = 0; s < sets.size(); ++s)
         for (size_t f = 0; f < sets[s].size(); ++f) {
-            const int cx = 4 + int(f) * cell + cell / 2, cy = 4 + int(s) * rowHeight + rowHeight / 2;
+            const int cx = 4 + int(f) * cell + cell / 2, cy = 4 + int(s) * cell + cell / 2;
             p.Draw(sets[s][f], cx, cy, scale);
             p.Blend(cx, cy, 0xFF2020, 255); // the hot spot
         }
