@@ -164,6 +164,33 @@ std::vector<std::string> CatalogueLabelSets() {
     return {};
 }
 
+// The sets of the effect kinds: the fields after the tenth of every line of content/dat/FX.txt
+// between "[FX]" and "[END]".
+std::set<std::string> EffectSets() {
+    std::vector<uint8_t> bytes = TTempFolder::Read(std::string(CONTENT_DIR) + "/dat/FX.txt");
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::set<std::string> sets;
+    std::string line;
+    bool section = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '!') continue;
+        if (line == "[FX]" || line == "[END]") {
+            section = line == "[FX]";
+            continue;
+        }
+        if (!section) continue;
+        std::istringstream split(line);
+        size_t n = 0;
+        for (std::string f; std::getline(split, f, ','); ++n) {
+            while (!f.empty() && f.front() == ' ') f.erase(f.begin());
+            while (!f.empty() && f.back() == ' ') f.pop_back();
+            if (n >= 10 && !f.empty()) sets.insert(f);
+        }
+    }
+    return sets;
+}
+
 TEST_F(MadeGameFolder, AnimationCatalogueMatchesEverySequenceFile) {
     std::vector<AnimationInfoType> catalogue;
     ASSERT_TRUE(DecodeAnimationCatalogue(Read("Animation.dat"), catalogue));
@@ -176,11 +203,18 @@ TEST_F(MadeGameFolder, AnimationCatalogueMatchesEverySequenceFile) {
         EXPECT_EQ(entry.Frames, fromFile) << entry.Name;
     }
     // Every set written is loaded on demand, and so has its entry, but for the sets the
-    // battle texts name and the unit catalogue's own labels: their loaders register those
-    // to be loaded at once (the fonts it names are other groups' and have entries).
+    // battle texts name, the unit catalogue's own labels and the effect kinds' sets: their
+    // loaders register those to be loaded at once (the fonts the catalogue names are other
+    // groups' and have entries).
     std::set<std::string> files, atOnce = BattleTextSets();
     for (const std::string& set : CatalogueLabelSets())
         if (!names.count(set)) atOnce.insert(set);
+    const std::set<std::string> effects = EffectSets();
+    EXPECT_FALSE(effects.empty());
+    for (const std::string& set : effects) {
+        EXPECT_FALSE(names.count(set)) << set << ": the effects' loader never loads it on demand";
+        atOnce.insert(set);
+    }
     for (const auto& e : std::filesystem::directory_iterator(Game("Data/SEQ")))
         if (!atOnce.count(e.path().stem().string())) files.insert(e.path().stem().string());
     EXPECT_EQ(names, files);

@@ -26,6 +26,7 @@ const TDataGroup Groups[] = {
      UnitSpriteSets},
     {"catalogue", "the unit catalogue Data/DAT/Active.dat, the effect kinds FX.dat, the group marker, bars and targets' sets", MakeCatalogue,
      CatalogueSpriteSets},
+    {"effects", "the visual effects' sprites, Data/SEQ/Fx*.seq", MakeEffects, EffectSpriteSets},
     {"sounds", "the sound banks, Data/SND/{Music,FX,Menu,Extra}.snd", MakeSounds, nullptr},
     {"battlefields", "the battles: Data/MAP/*.map, Data/DAT/P*.dat and Map.dat, their grounds, scenery and pieces",
      MakeBattlefields, BattlefieldSpriteSets},

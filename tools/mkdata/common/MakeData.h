@@ -48,6 +48,8 @@ void MakeUnits(const TMakeContext& ctx);
 std::vector<TSpriteSetInfo> UnitSpriteSets();
 void MakeCatalogue(const TMakeContext& ctx);
 std::vector<TSpriteSetInfo> CatalogueSpriteSets();
+void MakeEffects(const TMakeContext& ctx);
+std::vector<TSpriteSetInfo> EffectSpriteSets();
 void MakeSounds(const TMakeContext& ctx);
 void MakeBattlefields(const TMakeContext& ctx);
 std::vector<TSpriteSetInfo> BattlefieldSpriteSets();

@@ -411,6 +411,32 @@ TSignal WallHit(TRandom& rng, double rate) {
     return s;
 }
 
+TSignal SpearLoose(TRandom& rng, double rate) {
+    const double len = 1.0;
+    TSignal s = Empty(len, rate);
+    // A great crossbow lets go: the claw's iron clack, the heavy cord's deep thrum, the
+    // frame jolting on its trestle and the long shaft hissing away.
+    Add(s, Struck(MetalModes(2100, 4, 0.05, 1.3, rng), 0.3, 0.1, rng, rate), 0, 0.45, rate);
+    Add(s, BowString(rng, rate, 62), 0.015, 1.0, rate);
+    Add(s, Thud(55, 0.16, 0.4, rng, rate), 0.015, 0.85, rate);
+    Add(s, Struck(WoodModes(180, 0.12, rng), 2.5, 0.4, rng, rate), 0.02, 0.45, rate);
+    Add(s, Unit(Sweep(0.55, 1500, 500, 2, rng, rate, [](double x) { return std::sin(Pi * std::sqrt(x)) * (1 - x); })),
+        0.03, 0.35, rate);
+    return s;
+}
+
+TSignal BodyFall(TRandom& rng, double rate) {
+    TSignal s = Empty(0.7, rate);
+    // A body comes down on the ground: a heavy, soft thump, the jingle of mail and a
+    // little earth kicked up.
+    Add(s, Thud(58, 0.14, 0.45, rng, rate), 0, 1.0, rate);
+    Add(s, Thud(85, 0.08, 0.3, rng, rate), 0.06, 0.45, rate);
+    Add(s, Unit(Noise(0.3, 0.12, 150, 1800, rng, rate, 0.004)), 0, 0.35, rate);
+    TGrains mail{26, 0.01, 0.3, 1.3, 3000, 7000, 0.012, 0.2, 0.6};
+    AddGrains(s, mail, 0.6, rng, rate);
+    return s;
+}
+
 // ---- Men and horses ----
 
 TSignal Cry1(TRandom& rng, double rate) { return Cry({0.38, 150, 195, 120, VowelA, VowelU, 0.35, 0.25, 0.012}, rng, rate); }
@@ -782,6 +808,8 @@ const TEffectRecipe Battle[] = {
     {"Thunder1", "a near thunderclap: a crack and a rolling rumble", Thunder1, false},
     {"Thunder2", "distant thunder: a low roll", Thunder2, false},
     {"Click", "a short wooden tick for the battle's buttons", Click, false},
+    {"SpearLoose", "a spear catapult lets go: the claw's clack, the heavy cord's thrum, the shaft's hiss", SpearLoose, false},
+    {"BodyFall", "a body falls to the ground: a heavy, soft thump and the jingle of mail", BodyFall, false},
 };
 
 const TEffectRecipe Menu[] = {

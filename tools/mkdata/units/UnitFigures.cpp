@@ -1023,6 +1023,8 @@ void BuildPennant(TScene& sc, const THeraldry& arms, const TVec3& foot, double h
     BuildFlag(sc, arms, top - TVec3{0, 0, 0.03}, top - TVec3{0, 0, 0.42}, trail, 0.62, phase, 0.8, 5, 3);
 }
 
+} // namespace
+
 void BuildSmoke(TScene& sc, const TVec3& at, const TVec3& dir, double age) {
     if (age <= 0) return;
     // A cloud rolling out along the aim and billowing up, thinning as it spreads: each
@@ -1040,6 +1042,8 @@ void BuildSmoke(TScene& sc, const TVec3& at, const TVec3& dir, double age) {
         g.Bias = 0.5 + 0.01 * i;
     }
 }
+
+namespace {
 
 void BuildBombard(TScene& sc, const TEngineLook& k, const TPoseValues& v, const TFrame& E, TMarks* marks) {
     double recoil = v.Get("e.recoil"), wheel = v.Get("e.wheel");

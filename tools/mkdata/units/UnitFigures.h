@@ -113,4 +113,9 @@ void BuildFlag(TScene& scene, const THeraldry& arms, const TVec3& top, const TVe
 void BuildLeaderBanner(TScene& scene, const THeraldry& arms, const TColour& pole,
                        const TColour& finial, double phase);
 
+// A cloud of powder smoke at `at`, rolling out along `dir` (horizontal, unit length) and
+// billowing up as it ages (0: none yet, 1: spread and nearly gone): soft unlit puffs. The
+// bombard's shot draws it at its muzzle; the effects group's muzzle smoke is the same cloud.
+void BuildSmoke(TScene& scene, const TVec3& at, const TVec3& dir, double age);
+
 } // namespace units

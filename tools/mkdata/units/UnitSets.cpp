@@ -666,6 +666,16 @@ TUnitArt::TUnitArt(const std::vector<std::string>& lines, const std::string& fil
 
 TUnitArt::~TUnitArt() = default;
 
+const TCamera& TUnitArt::Camera() const { return Impl->Camera; }
+
+TFrame TUnitArt::Facing(int direction) const { return Impl->Facing(std::clamp(direction, 1, 6)); }
+
+TColour TUnitArt::PaletteColour(const std::string& name) const {
+    auto p = Impl->Palette.find(name);
+    if (p == Impl->Palette.end()) throw std::runtime_error(Impl->File + ": no colour \"" + name + "\" in the palette");
+    return p->second;
+}
+
 TSetFacts TUnitArt::Facts(size_t entry, int state, int direction) const {
     TImpl::TStatePlan plan = Impl->Plan(entry, state);
     TSetFacts f;

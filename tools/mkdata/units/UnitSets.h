@@ -11,6 +11,7 @@
 #pragma once
 
 #include "sprites/SequenceFile.h"
+#include "units/Puppet.h"
 
 #include <functional>
 #include <memory>
@@ -79,6 +80,13 @@ public:
 
     // A plain-text listing of every set, its frames and the game's numbers for it.
     std::string Listing(bool withSizes) const;
+
+    // What drawings that must match the units need (the effects group): the camera and
+    // light the sets are drawn with, the ground frame a unit facing a direction (1..6)
+    // stands in, and a colour of the palette by name (throws for an unknown name).
+    const puppet::TCamera& Camera() const;
+    puppet::TFrame Facing(int direction) const;
+    puppet::TColour PaletteColour(const std::string& name) const;
 
 private:
     std::vector<TSequenceFrame> RenderPortraits(int width, int height) const;
