@@ -1,5 +1,5 @@
-// Small helpers the files of TActive share: rounding reals to integers and the kind of a
-// side. Not for other units (trimming, saturating and the error log are src/data's).
+// Small helpers the files of TActive share: the kind of a side. Not for other units
+// (trimming, saturating, rounding and the error log are src/data's).
 #pragma once
 
 #include "data/UnitGlobal.h"
@@ -10,15 +10,8 @@
 
 namespace active_local {
 
-// A real rounded to the nearest integer, halves to even, held within 32 bits; 0 for a
-// value that is not a number.
-inline int32_t RoundToInt(long double v) {
-    if (std::isnan(v)) return 0;
-    const long double r = std::nearbyint(v);
-    if (r <= INT32_MIN) return INT32_MIN;
-    if (r >= INT32_MAX) return INT32_MAX;
-    return int32_t(r);
-}
+// The rounding of reals (halves to even, held within 32 bits) is src/data's one rule.
+using ::RoundToInt;
 
 // The kind of the side in the side table; 0 (absent) for a number that names no side.
 inline uint8_t SideKind(int32_t Side) { return Side >= 1 && Side <= 2 ? Sides[size_t(Side)].Kind : 0; }

@@ -41,6 +41,7 @@ const TFloorPlan& HouseFloorPlan() {
         {
             "data/UnitUtilsWaits.h",         // the waits, defined by app
             "battlefield/UnitSearchUnits.h", // the map's calls to the units, defined by units
+            "battlefield/UnitFXUnits.h",     // the effects' releases of the units, defined by units
             "units/UnitActiveHooks.h",       // the units' calls to the control and the panel
             "menu/UnitMenuHooks.h",          // the menu's calls to the world, defined by app
         }};
