@@ -103,8 +103,13 @@ std::string OpenSectionFile(const std::string& BattleFileName, const std::string
             return own;
         }
     }
+    // The shared file's error names it: the caller names the battle file.
     const std::string shared = DatFolder + SharedFileName;
-    OpenDataFile(shared);
+    try {
+        OpenDataFile(shared);
+    } catch (const EInOutError& e) {
+        throw EInOutError(e.ErrorCode, SharedFileName + ": " + e.what());
+    }
     return shared;
 }
 

@@ -35,7 +35,7 @@ std::string TrimLine(const std::string& Text);
 // Opens the file a battle's section is read from and rewinds it: the battle file
 // (UserFolder for a user battle, else DatFolder) when one of its lines is Marker once
 // trimmed and upper-cased, else SharedFileName in DatFolder. Gives the file's full path.
-// Raises EInOutError when the file cannot be read.
+// Raises EInOutError when the file cannot be read; the shared file's error names it.
 std::string OpenSectionFile(const std::string& BattleFileName, const std::string& Marker,
                             const std::string& SharedFileName);
 

@@ -562,7 +562,12 @@ TEST_F(EffectsText, AFileThatCannotBeReadIsAnInputError) {
     WriteText(DatFolder + "Plain.dat", {"[CONTROL]", "[END]"});
     std::filesystem::remove(DatFolder + "FX.dat");
     ResetDataReader();
-    EXPECT_THROW(FX.LoadFXText("Plain.dat"), EInOutError) << "no section of its own and no FX.dat";
+    try {
+        FX.LoadFXText("Plain.dat");
+        ADD_FAILURE() << "no section of its own and no FX.dat";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find("FX.dat"), std::string::npos) << "the error names it: " << e.what();
+    }
     EXPECT_THROW(FX.LoadFXText("Absent.dat"), EInOutError);
     WriteFileBytes(DatFolder + "Broken.dat", std::vector<uint8_t>{7, 0, 0});
     ResetDataReader();
