@@ -74,7 +74,7 @@ public:
     // The most effects that run at once: a chain of kinds that start each other on every
     // tick could otherwise grow without end. A start while all are running shows nothing
     // and releases its target hex at once, so no unit waits for it.
-    static constexpr size_t MaxRunningEffects = 4096;
+    static constexpr size_t MaxRunningEffects = 1024;
 
     std::vector<FXInfoType> FXKinds;
     std::vector<FXDataType> FXList;

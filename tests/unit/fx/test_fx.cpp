@@ -320,6 +320,8 @@ TEST_F(Effects, AFollowUpOnArrivalStartsByItsModeAndFirstShowsFrameZero) {
         {1, std::array<int32_t, 4>{100, 0, 100, 0}},
         {2, std::nullopt},
     };
+    // A unit whose map record lies off the grid keeps its coordinates; -1, -1 is no hex.
+    const int32_t nowhere = Waiting(-1, -1);
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.Mode));
         FX = TFX();
@@ -342,6 +344,9 @@ TEST_F(Effects, AFollowUpOnArrivalStartsByItsModeAndFirstShowsFrameZero) {
         EXPECT_EQ((std::array<int32_t, 4>{f.FromX, f.FromY, f.ToX, f.ToY}), *c.Path);
         EXPECT_EQ(f.Frame, 0);
         EXPECT_EQ(f.TargetColumn, -1);
+        for (int tick = 0; tick < 8; ++tick) FX.FXTick(); // the follow-up plays and ends
+        EXPECT_EQ(E(1).Kind, 0);
+        EXPECT_FALSE(U(nowhere).HitReady || U(nowhere).DeathReady) << "a follow-up tells no unit anything";
     }
 }
 
@@ -407,7 +412,7 @@ TEST_F(Effects, AChainOfKindsThatStartEachOtherStaysWithinTheListAndReleasesAtOn
     Kind(kind).NextMode = 0;
     Kind(kind).TriggerFrame = 0;
     FX.StartEffect(kind, 1, 0, 0, 1000, 0, -1, -1);
-    for (int tick = 0; tick < 14; ++tick) FX.FXTick(); // twice as many each tick
+    for (int tick = 0; tick < 12; ++tick) FX.FXTick(); // twice as many each tick
     EXPECT_EQ(FX.FXList.size(), TFX::MaxRunningEffects);
     const int32_t target = Waiting(7, 7);
     FX.StartEffect(kind, 1, 0, 0, 1000, 0, 7, 7);
