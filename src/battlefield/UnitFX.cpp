@@ -20,7 +20,9 @@ TFX FX;
 namespace {
 
 // A frame held to 0..High (0 when a set has no frames at all).
-int32_t LimitFrame(int32_t Frame, int32_t High) { return std::max(std::min(Frame, High), 0); }
+int32_t LimitFrame(int32_t Frame, int32_t High) {
+    return std::max(std::min(Frame, High), 0);
+}
 
 // The frame of a set of High + 1 headings that shows the direction of flight (VX, VY):
 // the bearing's share of the circle, rounded, held to the set.
@@ -29,9 +31,13 @@ int32_t HeadingFrame(float VX, float VY, int32_t High) {
     return LimitFrame(RoundToInt(heading * float(High + 1) / 360.0f), High);
 }
 
-float Difference(int32_t To, int32_t From) { return float(int64_t(To) - int64_t(From)); }
+float Difference(int32_t To, int32_t From) {
+    return float(int64_t(To) - int64_t(From));
+}
 
-bool Moving(const FXInfoType& K) { return K.Motion == fmStraight || K.Motion == fmBallistic; }
+bool Moving(const FXInfoType& K) {
+    return K.Motion == fmStraight || K.Motion == fmBallistic;
+}
 
 // How far along its flight an effect is, 1 at the end point: measured along x. A flight
 // straight up or down (start and end x equal) counts the share of its time that has
@@ -56,7 +62,8 @@ void PlaySound(const std::string& Name) {
 
 int32_t FXSetOf(const FXInfoType& K, int32_t Direction) {
     if (K.Orientation == foHeading) return K.Sets[0];
-    if (K.Orientation == foPerDirection && Direction >= 1 && Direction <= 6) return K.Sets[size_t(Direction - 1)];
+    if (K.Orientation == foPerDirection && Direction >= 1 && Direction <= 6)
+        return K.Sets[size_t(Direction - 1)];
     return -1;
 }
 
@@ -97,7 +104,9 @@ void TFX::LoadFXText(const std::string& BattleFileName) {
         k.NextKind = LeadingInt(NextField(false));
         k.NextMode = uint8_t(LeadingInt(NextField(false)));
         k.TriggerFrame = LeadingInt(NextField(false));
-        const size_t names = k.Orientation == foPerDirection ? 6 : k.Orientation == foHeading ? 1 : 0;
+        const size_t names = k.Orientation == foPerDirection ? 6
+                             : k.Orientation == foHeading    ? 1
+                                                             : 0;
         for (size_t i = 0; i < names; ++i) {
             k.SetNames[i] = NextField(true);
             // An empty name registers nothing: the slot has no set.
@@ -109,13 +118,14 @@ void TFX::LoadFXText(const std::string& BattleFileName) {
 
 // ---- Starting an effect ----
 
-void TFX::StartEffect(int32_t Kind, int32_t Direction, int32_t FromX, int32_t FromY, int32_t ToX, int32_t ToY,
-                      int32_t TargetColumn, int32_t TargetRow) {
+void TFX::StartEffect(int32_t Kind, int32_t Direction, int32_t FromX, int32_t FromY, int32_t ToX,
+                      int32_t ToY, int32_t TargetColumn, int32_t TargetRow) {
     const FXInfoType* kind = KindOf(Kind);
     if (!kind) return;
     const FXInfoType& K = *kind;
 
-    auto free = std::find_if(FXList.begin(), FXList.end(), [](const FXDataType& e) { return e.Kind == 0; });
+    auto free =
+        std::find_if(FXList.begin(), FXList.end(), [](const FXDataType& e) { return e.Kind == 0; });
     if (free == FXList.end()) {
         if (FXList.size() >= MaxRunningEffects) {
             // No room: nothing is shown, and the units on the target hex do not wait.
@@ -157,7 +167,8 @@ void TFX::StartEffect(int32_t Kind, int32_t Direction, int32_t FromX, int32_t Fr
             }
         }
     }
-    if (K.Orientation == foHeading) e.Frame = HeadingFrame(e.VX, e.VY, Photo.GetFrameHigh(K.Sets[0]));
+    if (K.Orientation == foHeading)
+        e.Frame = HeadingFrame(e.VX, e.VY, Photo.GetFrameHigh(K.Sets[0]));
 
     PlaySound(K.StartSound);
     FXStartHitAnimationAt(TargetColumn, TargetRow);
@@ -179,7 +190,8 @@ void TFX::FXTick() {
     // the pass (a follow-up, possibly in a slot freed before) first moves in the next tick.
     const size_t count = FXList.size();
     PassRunning.resize(count);
-    for (size_t i = 0; i < count; ++i) PassRunning[i] = FXList[i].Kind >= 1;
+    for (size_t i = 0; i < count; ++i)
+        PassRunning[i] = FXList[i].Kind >= 1;
 
     for (size_t i = 0; i < count; ++i) {
         if (!PassRunning[i]) continue;

@@ -29,8 +29,8 @@ struct FXInfoType {
     std::string StartSound, EndSound;
     uint8_t Motion = fmStationary;
     uint8_t Orientation = foPerDirection;
-    float Speed = 0;   // pixels a tick along the straight line
-    float Gravity = 0; // pixels a tick added to the vertical speed each tick (y grows down)
+    float Speed = 0;          // pixels a tick along the straight line
+    float Gravity = 0;        // pixels a tick added to the vertical speed each tick (y grows down)
     uint8_t NextMode = 0;     // where a follow-up starts: 0 on the same path, 1 at the end point
     int32_t NextKind = 0;     // the follow-up's kind; below 1: none
     int32_t TriggerFrame = 0; // below 0: the follow-up starts on arrival; else at this frame
@@ -46,8 +46,8 @@ struct FXDataType {
     int32_t Direction = 0; // 1..6, chooses the set of a kind with one set per direction
     int32_t FromX = 0, FromY = 0, ToX = 0, ToY = 0; // battlefield pixels
     int32_t TargetColumn = -1, TargetRow = -1;      // the hex aimed at; -1, -1 for none
-    float X = 0, Y = 0;   // where it is now, battlefield pixels
-    float VX = 0, VY = 0; // pixels a tick
+    float X = 0, Y = 0;                             // where it is now, battlefield pixels
+    float VX = 0, VY = 0;                           // pixels a tick
     int32_t Frame = 0;
     // Ticks it has moved: a flight straight up or down measures its progress by them.
     int32_t Ticks = 0;
@@ -64,8 +64,8 @@ public:
     void LoadFXText(const std::string& BattleFileName);
     void ClearEffects() { FXList.clear(); }
     // Starts an effect of Kind; nothing for a kind outside 1..the number of kinds.
-    void StartEffect(int32_t Kind, int32_t Direction, int32_t FromX, int32_t FromY, int32_t ToX, int32_t ToY,
-                     int32_t TargetColumn, int32_t TargetRow);
+    void StartEffect(int32_t Kind, int32_t Direction, int32_t FromX, int32_t FromY, int32_t ToX,
+                     int32_t ToY, int32_t TargetColumn, int32_t TargetRow);
     // Once per battle tick, after the units and before the weather.
     void FXTick();
     // The battle frame's first layer of record mode 1; only while the Effects setting is on.

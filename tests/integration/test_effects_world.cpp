@@ -30,7 +30,8 @@ int32_t ShooterType() {
         bool all = true;
         for (const ActiveEmitType& e : Active.UnitTypes[t].Emits[usShoot]) {
             const int32_t kind = e.EmitKind;
-            all = all && kind >= 1 && size_t(kind) <= FX.FXKinds.size() && FX.FXKinds[size_t(kind - 1)].Motion != 0;
+            all = all && kind >= 1 && size_t(kind) <= FX.FXKinds.size() &&
+                  FX.FXKinds[size_t(kind - 1)].Motion != 0;
         }
         if (all) return int32_t(t + 1);
     }
@@ -40,7 +41,8 @@ int32_t ShooterType() {
 // The first living ordinary unit of a side on the grid.
 int32_t UnitOf(int32_t side) {
     for (const ActiveDataType& u : Active.Units)
-        if (u.Side == side && u.Alive && !u.IsLeader && !u.IsTarget && u.Column >= 0 && u.Strength > 0)
+        if (u.Side == side && u.Alive && !u.IsLeader && !u.IsTarget && u.Column >= 0 &&
+            u.Strength > 0)
             return u.Index;
     return -1;
 }
@@ -52,8 +54,12 @@ bool Magenta(const TGameHarness& game, int x, int y) {
 }
 
 // Where an effect is on the screen.
-int ScreenX(const FXDataType& e) { return RoundToInt(e.X - float(Ground.ScrollX) + float(UnitDrawOffsetX)); }
-int ScreenY(const FXDataType& e) { return RoundToInt(e.Y - float(Ground.ScrollY) + float(UnitDrawOffsetY)); }
+int ScreenX(const FXDataType& e) {
+    return RoundToInt(e.X - float(Ground.ScrollX) + float(UnitDrawOffsetX));
+}
+int ScreenY(const FXDataType& e) {
+    return RoundToInt(e.Y - float(Ground.ScrollY) + float(UnitDrawOffsetY));
+}
 
 } // namespace
 
@@ -68,9 +74,11 @@ TEST(EffectsWorld, AShootersArrowFliesInItsOwnTickAndReleasesItsTargetAtItsStart
     square.Width = square.Height = 5;
     square.HotX = square.HotY = 2;
     square.KeyColour = {1, 2, 3};
-    for (int i = 0; i < 25; ++i) square.Pixels.insert(square.Pixels.end(), {255, 0, 255});
+    for (int i = 0; i < 25; ++i)
+        square.Pixels.insert(square.Pixels.end(), {255, 0, 255});
     square.Mask.assign(25, 255);
-    game.PutFile("Data/SEQ/FXARROW.seq", EncodeSequenceFile(std::vector<TSequenceFrame>(8, square)));
+    game.PutFile("Data/SEQ/FXARROW.seq",
+                 EncodeSequenceFile(std::vector<TSequenceFrame>(8, square)));
     ASSERT_TRUE(game.Start());
     game.Tick(2);
     ASSERT_TRUE(game.SettleMenu());
@@ -89,7 +97,8 @@ TEST(EffectsWorld, AShootersArrowFliesInItsOwnTickAndReleasesItsTargetAtItsStart
     EXPECT_TRUE(FX.FXList.empty());
 
     game.ClickMenuRegion(1); // the intro (skipped), then the battle
-    for (int i = 0; i < 200 && !BattleRunning; ++i) game.Tick();
+    for (int i = 0; i < 200 && !BattleRunning; ++i)
+        game.Tick();
     ASSERT_TRUE(BattleRunning);
     EXPECT_TRUE(FX.FXList.empty());
 
@@ -101,7 +110,8 @@ TEST(EffectsWorld, AShootersArrowFliesInItsOwnTickAndReleasesItsTargetAtItsStart
     ActiveDataType& shooter = Active.Units[size_t(s)];
     ActiveDataType& target = Active.Units[size_t(v)];
     shooter.TypeNumber = type;
-    const int32_t emitFrame = Active.UnitTypes[size_t(type - 1)].Emits[usShoot][size_t(shooter.Direction - 1)].EmitFrame;
+    const int32_t emitFrame =
+        Active.UnitTypes[size_t(type - 1)].Emits[usShoot][size_t(shooter.Direction - 1)].EmitFrame;
     shooter.State = usShoot;
     shooter.Frame = emitFrame - 1;
     shooter.TargetUnit = v;
@@ -116,7 +126,9 @@ TEST(EffectsWorld, AShootersArrowFliesInItsOwnTickAndReleasesItsTargetAtItsStart
     game.Tick(); // the units' step starts the arrow, the effects' step moves it
     ASSERT_EQ(FX.FXList.size(), 1u);
     const FXDataType arrow = FX.FXList[0];
-    EXPECT_EQ(arrow.Kind, Active.UnitTypes[size_t(type - 1)].Emits[usShoot][size_t(shooter.Direction - 1)].EmitKind);
+    EXPECT_EQ(
+        arrow.Kind,
+        Active.UnitTypes[size_t(type - 1)].Emits[usShoot][size_t(shooter.Direction - 1)].EmitKind);
     EXPECT_EQ(arrow.Ticks, 1);
     EXPECT_NE(arrow.X, float(arrow.FromX)) << "it moved in the tick it started";
     EXPECT_EQ(arrow.TargetColumn, Active.Units[size_t(v)].Column);
@@ -138,5 +150,6 @@ TEST(EffectsWorld, AShootersArrowFliesInItsOwnTickAndReleasesItsTargetAtItsStart
     EXPECT_GT(ticks, 1);
     EXPECT_TRUE(Active.Units[size_t(v)].DeathReady);
     game.Tick(2);
-    EXPECT_FALSE(Magenta(game, ScreenX(last), ScreenY(last))) << "taken off the battlefield once arrived";
+    EXPECT_FALSE(Magenta(game, ScreenX(last), ScreenY(last)))
+        << "taken off the battlefield once arrived";
 }

@@ -49,7 +49,9 @@ protected:
         DXSound = nullptr;
     }
 
-    static bool Playing(const std::string& name) { return Sound.EffectPlaying(Sound.FindEffect(name)); }
+    static bool Playing(const std::string& name) {
+        return Sound.EffectPlaying(Sound.FindEffect(name));
+    }
     static void StopSounds() { Sound.StopAllSounds(); }
 
     // A set of the given frames in the sprite store, loaded at once as the kinds' are.
@@ -58,7 +60,8 @@ protected:
         return Photo.AddPhotoSet(name, true, false);
     }
     // A kind with the same set in every slot; its number.
-    static int32_t AddKind(uint8_t motion, uint8_t orientation, float speed, int32_t set, float gravity = 0) {
+    static int32_t AddKind(uint8_t motion, uint8_t orientation, float speed, int32_t set,
+                           float gravity = 0) {
         FXInfoType k;
         k.Motion = motion;
         k.Orientation = orientation;
@@ -71,7 +74,8 @@ protected:
     static FXInfoType& Kind(int32_t n) { return FX.FXKinds[size_t(n - 1)]; }
     static FXDataType& E(size_t i) { return FX.FXList[i]; }
     static size_t Running() {
-        return size_t(std::count_if(FX.FXList.begin(), FX.FXList.end(), [](const FXDataType& e) { return e.Kind != 0; }));
+        return size_t(std::count_if(FX.FXList.begin(), FX.FXList.end(),
+                                    [](const FXDataType& e) { return e.Kind != 0; }));
     }
     // A unit on the hex waiting for both its releases.
     int32_t Waiting(int32_t column, int32_t row) {
@@ -86,7 +90,9 @@ protected:
         std::memcpy(c.data(), &Photo.BackBuffer[size_t(y) * PhotoBufferPitch + size_t(x) * 3], 3);
         return c;
     }
-    static void ClearBuffer() { std::fill(Photo.BackBuffer.begin(), Photo.BackBuffer.end(), uint8_t(0)); }
+    static void ClearBuffer() {
+        std::fill(Photo.BackBuffer.begin(), Photo.BackBuffer.end(), uint8_t(0));
+    }
 
     TTestClock Clock;
     THeadlessAudio Audio;
@@ -207,9 +213,11 @@ TEST_F(Effects, AFallingFlightTurnsItsHeadingFrameAsItFlies) {
     const int32_t kind = AddKind(2, 1, 10, Set("fx16", 16), 1);
     FX.StartEffect(kind, 2, 0, 100, 100, 100, -1, -1);
     EXPECT_EQ(E(0).Frame, 3) << "63.4 degrees: up and right";
-    for (int tick = 1; tick <= 5; ++tick) FX.FXTick();
+    for (int tick = 1; tick <= 5; ++tick)
+        FX.FXTick();
     EXPECT_EQ(E(0).Frame, 4) << "level at the top";
-    for (int tick = 6; tick <= 10; ++tick) FX.FXTick();
+    for (int tick = 6; tick <= 10; ++tick)
+        FX.FXTick();
     EXPECT_EQ(E(0).Frame, 5) << "116.6 degrees: down and right, as it arrives";
     EXPECT_EQ(E(0).Kind, 0);
 }
@@ -344,9 +352,11 @@ TEST_F(Effects, AFollowUpOnArrivalStartsByItsModeAndFirstShowsFrameZero) {
         EXPECT_EQ((std::array<int32_t, 4>{f.FromX, f.FromY, f.ToX, f.ToY}), *c.Path);
         EXPECT_EQ(f.Frame, 0);
         EXPECT_EQ(f.TargetColumn, -1);
-        for (int tick = 0; tick < 8; ++tick) FX.FXTick(); // the follow-up plays and ends
+        for (int tick = 0; tick < 8; ++tick)
+            FX.FXTick(); // the follow-up plays and ends
         EXPECT_EQ(E(1).Kind, 0);
-        EXPECT_FALSE(U(nowhere).HitReady || U(nowhere).DeathReady) << "a follow-up tells no unit anything";
+        EXPECT_FALSE(U(nowhere).HitReady || U(nowhere).DeathReady)
+            << "a follow-up tells no unit anything";
     }
 }
 
@@ -412,7 +422,8 @@ TEST_F(Effects, AChainOfKindsThatStartEachOtherStaysWithinTheListAndReleasesAtOn
     Kind(kind).NextMode = 0;
     Kind(kind).TriggerFrame = 0;
     FX.StartEffect(kind, 1, 0, 0, 1000, 0, -1, -1);
-    for (int tick = 0; tick < 12; ++tick) FX.FXTick(); // twice as many each tick
+    for (int tick = 0; tick < 12; ++tick)
+        FX.FXTick(); // twice as many each tick
     EXPECT_EQ(FX.FXList.size(), TFX::MaxRunningEffects);
     const int32_t target = Waiting(7, 7);
     FX.StartEffect(kind, 1, 0, 0, 1000, 0, 7, 7);
@@ -483,14 +494,15 @@ protected:
     void SetUp() override {
         Effects::SetUp();
         Set("ARROW", 8);
-        for (int d = 1; d <= 6; ++d) Set("SMOKE_" + std::to_string(d), 5);
+        for (int d = 1; d <= 6; ++d)
+            Set("SMOKE_" + std::to_string(d), 5);
     }
 };
 
 TEST_F(EffectsText, TheBattleFilesOwnSectionReplacesTheSharedFile) {
     WriteText(DatFolder + "FX.dat", {"[FX]", "Shared, , , 0, 0, 0, 0, 0, 0, -1, smoke_1", "[END]"});
-    WriteText(DatFolder + "Own.dat", {"[CONTROL]", "1,2", "[END]", " [fx] ",
-                                      "! a comment", "", "Arrow, Start, End, 2, 1, 12.5, 0.5, 0, 0, -1, arrow",
+    WriteText(DatFolder + "Own.dat", {"[CONTROL]", "1,2", "[END]", " [fx] ", "! a comment", "",
+                                      "Arrow, Start, End, 2, 1, 12.5, 0.5, 0, 0, -1, arrow",
                                       "[END]", "Ignored, , , 0, 0, 0, 0, 0, 0, -1"});
     WriteText(DatFolder + "Plain.dat", {"[CONTROL]", "[END]"});
 
@@ -515,22 +527,25 @@ TEST_F(EffectsText, TheBattleFilesOwnSectionReplacesTheSharedFile) {
 
     // A user battle's file comes from the user folder.
     UserBattle = true;
-    WriteText(UserFolder + "Mine.dat", {"[FX]", "Mine, , , 0, 0, 0, 0, 0, 0, -1, smoke_2", "Two, , , 0, 2", "[END]"});
+    WriteText(UserFolder + "Mine.dat",
+              {"[FX]", "Mine, , , 0, 0, 0, 0, 0, 0, -1, smoke_2", "Two, , , 0, 2", "[END]"});
     FX.LoadFXText("Mine.dat");
     ASSERT_EQ(FX.FXKinds.size(), 2u);
     EXPECT_EQ(FX.FXKinds[0].Name, "Mine");
 }
 
 TEST_F(EffectsText, AKindLineTakesItsNumbersAsFarAsTheyReadAndItsSetNamesByOrientation) {
-    WriteText(DatFolder + "FX.dat",
-              {"[END]", "Before, , , 1, 1, 1, 1, 1, 1, 1, arrow", "[FX]",
-               "Six, , , 0, 0, , , 3, 1, 2, smoke_1, smoke_2, smoke_3, smoke_4, smoke_5, smoke_6, arrow",
-               "One, , , 1, 1, 9x, 0.25y, 7z, 1, -2, arrow, smoke_1, smoke_2",
-               "None, , , 1, 2, 10, 0, 0, 0, -1, arrow", "Short, , , 0, 0, 0, 0, 0, 0, -1, smoke_1",
-               "Missing, , , 0, 1, 0, 0, 0, 0, -1, nothing_here"});
+    WriteText(
+        DatFolder + "FX.dat",
+        {"[END]", "Before, , , 1, 1, 1, 1, 1, 1, 1, arrow", "[FX]",
+         "Six, , , 0, 0, , , 3, 1, 2, smoke_1, smoke_2, smoke_3, smoke_4, smoke_5, smoke_6, arrow",
+         "One, , , 1, 1, 9x, 0.25y, 7z, 1, -2, arrow, smoke_1, smoke_2",
+         "None, , , 1, 2, 10, 0, 0, 0, -1, arrow", "Short, , , 0, 0, 0, 0, 0, 0, -1, smoke_1",
+         "Missing, , , 0, 1, 0, 0, 0, 0, -1, nothing_here"});
     WriteText(DatFolder + "Battle.dat", {"[CONTROL]", "[END]"});
     FX.LoadFXText("Battle.dat");
-    ASSERT_EQ(FX.FXKinds.size(), 5u) << "the lines before [FX] are not kinds; the file's end ends it";
+    ASSERT_EQ(FX.FXKinds.size(), 5u)
+        << "the lines before [FX] are not kinds; the file's end ends it";
 
     const FXInfoType& six = FX.FXKinds[0];
     EXPECT_EQ(six.Speed, 0.0f) << "an empty field gives 0";
@@ -571,7 +586,8 @@ TEST_F(EffectsText, AFileThatCannotBeReadIsAnInputError) {
         FX.LoadFXText("Plain.dat");
         ADD_FAILURE() << "no section of its own and no FX.dat";
     } catch (const EInOutError& e) {
-        EXPECT_NE(std::string(e.what()).find("FX.dat"), std::string::npos) << "the error names it: " << e.what();
+        EXPECT_NE(std::string(e.what()).find("FX.dat"), std::string::npos)
+            << "the error names it: " << e.what();
     }
     EXPECT_THROW(FX.LoadFXText("Absent.dat"), EInOutError);
     WriteFileBytes(DatFolder + "Broken.dat", std::vector<uint8_t>{7, 0, 0});
