@@ -1,6 +1,7 @@
 // The order of the battle subsystems within a tick and within a frame.
 #include "app/UnitWorld.h"
 
+#include "battlefield/UnitFX.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "control/UnitControl.h"
@@ -24,7 +25,8 @@ void TWorld::LogicTick() {
     Ground.GroundTick();
     Map.MapTick();
     Active.UpdateUnits(); // movement, animation, combat results, the battle's end
-    // Hook (UnitFX, UnitWeather): the effects, the weather tick.
+    FX.FXTick();          // the visual effects
+    // Hook (UnitWeather): the weather tick.
     KeyCode = 0; // a key press is seen by exactly one battle tick
 }
 
@@ -38,7 +40,8 @@ void TWorld::Frame(bool Restore) {
     Photo.SetRecordMode(rmRecordOnly); // the units, redrawn by the next frame anyway
     Active.DrawUnits();
     Photo.SetRecordMode(rmSaveAndRecord); // effects, weather, the units' overlay
-    // Hook (UnitFX, UnitWeather): the effects, the weather.
+    FX.DrawEffects();
+    // Hook (UnitWeather): the weather.
     Active.DrawUnitLabels();
     Photo.SetRecordMode(rmDrawOnly);      // the panel
     Photo.SetRecordMode(rmSaveAndRecord); // the panel's top layer

@@ -2,6 +2,7 @@
 // the intro has played (or at once, for the next battle of a campaign).
 #include "app/UnitWorld.h"
 
+#include "battlefield/UnitFX.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "control/UnitControl.h"
@@ -51,7 +52,7 @@ void TWorld::LoadBattle(const std::string& BattleFileName) {
     Menu.SetLoadProgress(2);
     ReadingFile(BattleFileName, [&] { Active.LoadActive(BattleFileName); });
     Menu.SetLoadProgress(3);
-    // Hook (UnitFX): the effects of the battle file: FX.LoadFX(BattleFileName);
+    ReadingFile(BattleFileName, [&] { FX.LoadFXText(BattleFileName); });
     Menu.SetLoadProgress(4);
     // Hook (UnitWeather): the weather of the battle file: Weather.LoadWeather(BattleFileName);
     Ground.StartBirds(); // the ground's finishing step, once the weather is read
@@ -71,7 +72,7 @@ void TWorld::LoadBattleMap(const std::string& MapName) {
     Map.CreateTargets();
     Map.CreateVitalHexes();
     Menu.SetLoadProgress(10);
-    // Hook (UnitFX): FX.ClearEffects();
+    FX.ClearEffects();
     // Hook (UnitWeather): the water spots of the map, then the weather's start:
     //     Weather.MapStep(); Weather.ResetWeather();
     Menu.SetLoadProgress(11);

@@ -3,6 +3,7 @@
 // of a fresh program does.
 #include "app/UnitWorld.h"
 
+#include "battlefield/UnitFX.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "battlefield/UnitSearchUnits.h"
@@ -20,6 +21,7 @@ void TWorld::ResetBattle(TResetScope Scope) {
     Active.ResetBattle(Scope == TResetScope::Battle);
     Map.ResetBattle();
     Ground.ResetBattle();
+    FX.ResetBattle();
     Control.ResetBattle();
     Panel.ResetBattle();
     // The weather's and the control's values the searches read; the control's call for an

@@ -66,22 +66,10 @@ std::string NextRawLine() {
     return TrimLine(raw);
 }
 
-bool FileHasMapSection(const std::string& file) {
-    OpenDataFile(file);
-    std::string raw;
-    for (;;) {
-        NextDataLine(raw);
-        if (DataFileEnd()) return false;
-        if (UpperText(TrimLine(raw)) == "[MAP]") return true;
-    }
-}
-
 } // namespace
 
 void TMap::LoadMapText(const std::string& BattleFileName) {
-    std::string file = (UserBattle ? UserFolder : DatFolder) + BattleFileName;
-    if (!FileHasMapSection(file)) file = DatFolder + "Map.dat";
-    OpenDataFile(file); // rewinds; reading starts from the first line
+    const std::string file = OpenSectionFile(BattleFileName, "[MAP]", "Map.dat");
 
     // Loading replaces everything of the previous battle.
     OverlaySetNames = {};

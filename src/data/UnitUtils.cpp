@@ -2,6 +2,7 @@
 #include "data/UnitUtils.h"
 
 #include "data/ByteReader.h"
+#include "data/UnitCrypt.h"
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
 #include "data/UnitGlobal.h"
@@ -89,7 +90,38 @@ std::string TrimLine(const std::string& Text) {
     return Text.substr(first, last - first);
 }
 
+std::string OpenSectionFile(const std::string& BattleFileName, const std::string& Marker,
+                            const std::string& SharedFileName) {
+    const std::string own = (UserBattle ? UserFolder : DatFolder) + BattleFileName;
+    OpenDataFile(own);
+    std::string line;
+    for (;;) {
+        NextDataLine(line);
+        if (DataFileEnd()) break;
+        if (UpperText(TrimLine(line)) == Marker) {
+            OpenDataFile(own); // rewinds
+            return own;
+        }
+    }
+    // The shared file's error names it: the caller names the battle file.
+    const std::string shared = DatFolder + SharedFileName;
+    try {
+        OpenDataFile(shared);
+    } catch (const EInOutError& e) {
+        throw EInOutError(e.ErrorCode, SharedFileName + ": " + e.what());
+    }
+    return shared;
+}
+
 int32_t Saturate(int64_t Value) { return int32_t(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX)); }
+
+int32_t RoundToInt(long double Value) {
+    if (std::isnan(Value)) return 0;
+    const long double r = std::nearbyint(Value);
+    if (r <= INT32_MIN) return INT32_MIN;
+    if (r >= INT32_MAX) return INT32_MAX;
+    return int32_t(r);
+}
 
 namespace {
 

@@ -32,8 +32,19 @@ std::vector<std::string> SplitTextLines(std::span<const uint8_t> Bytes);
 // data line and field.
 std::string TrimLine(const std::string& Text);
 
+// Opens the file a battle's section is read from and rewinds it: the battle file
+// (UserFolder for a user battle, else DatFolder) when one of its lines is Marker once
+// trimmed and upper-cased, else SharedFileName in DatFolder. Gives the file's full path.
+// Raises EInOutError when the file cannot be read; the shared file's error names it.
+std::string OpenSectionFile(const std::string& BattleFileName, const std::string& Marker,
+                            const std::string& SharedFileName);
+
 // A 64-bit sum or product held to the 32-bit range (its nearest end when outside).
 int32_t Saturate(int64_t Value);
+
+// A real rounded to the nearest integer, halves to even, held within 32 bits; 0 for a
+// value that is not a number.
+int32_t RoundToInt(long double Value);
 
 // The strict number rule of the text tables. A field converts when it is, as a whole, a
 // decimal integer inside 32 bits, or a decimal real with "." as its point and an optional

@@ -132,20 +132,8 @@ void TActive::ReadAnimationLines(ActiveAnimationType& Anim) {
 
 void TActive::LoadActive(const std::string& FileName) {
     // 1. The battle file when it holds the section, else Active.dat (always in DatFolder).
-    std::string path = (UserBattle ? UserFolder : DatFolder) + FileName;
-    OpenDataFile(path);
-    bool found = false;
+    const std::string path = OpenSectionFile(FileName, "[ACTIVE]", "Active.dat");
     std::string line;
-    for (;;) {
-        NextDataLine(line);
-        if (DataFileEnd()) break;
-        if (UpperText(TrimLine(line)) == "[ACTIVE]") {
-            found = true;
-            break;
-        }
-    }
-    if (!found) path = DatFolder + "Active.dat";
-    OpenDataFile(path); // reading starts again at the first line
 
     // 2., 3. The records.
     UnitTypes.clear();

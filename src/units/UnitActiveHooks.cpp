@@ -9,17 +9,6 @@ bool BattleEndCheck() {
     return false;
 }
 
-// ---- Visual effects ----
-
-void FxStartEffect(int32_t Kind, int32_t Direction, int32_t FromX, int32_t FromY, int32_t ToX, int32_t ToY,
-                   int32_t TargetColumn, int32_t TargetRow) {
-    // FX.StartEffect(Kind, Direction, FromX, FromY, ToX, ToY, TargetColumn, TargetRow)
-    (void)Direction, (void)FromX, (void)FromY, (void)ToX, (void)ToY;
-    if (Kind < 1) return;
-    Active.StartHitAnimationAt(TargetColumn, TargetRow);
-    Active.StartDeathAnimationAt(TargetColumn, TargetRow);
-}
-
 // ---- The ground ----
 
 bool GroundShowAll() {

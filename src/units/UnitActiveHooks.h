@@ -1,13 +1,12 @@
 // The calls TActive makes into other units that it cannot call directly: the floors above
 // it (the battle control's selection, turn state and completion callbacks, the panel) and
-// the parts that are not built yet (the battle end, the visual effects, three services of
-// the ground). A door: each function is the one place its call goes through; until its
-// owner exists it does nothing or the obvious default written beside it
-// (UnitActiveHooks.cpp). Connecting a part: an owner on a floor above
-// defines the body in its own folder (control/UnitControlForUnits.cpp,
-// panel/UnitPanelForUnits.cpp); for an owner on this floor or below (the battle end,
-// the effects, the ground) the call is made directly and the function here goes, as
-// for the map and its searches.
+// the parts that are not built yet (the battle end, three services of the ground). A
+// door: each function is the one place its call goes through; until its owner exists it
+// does nothing or the obvious default written beside it (UnitActiveHooks.cpp). Connecting
+// a part: an owner on a floor above defines the body in its own folder
+// (control/UnitControlForUnits.cpp, panel/UnitPanelForUnits.cpp); for an owner on this
+// floor or below (the battle end, the ground) the call is made directly and the function
+// here goes, as for the map and its searches, combat and the visual effects.
 #pragma once
 
 #include "units/UnitActive.h"
@@ -35,12 +34,6 @@ float ControlUnitValueScale();          // the battle's UnitValueScale
 // ranged, table A (attack factors) or B (defence factors).
 float ControlBadWeatherFactor(bool Melee, bool TableA, int32_t Class);
 int32_t ControlWinReward();             // the battle's WinReward
-
-// ---- Visual effects (TFX) ----
-// FX.StartEffect. Default: with no effect to fly, the units on the target hex may show
-// being struck and dying at once (what the effect's start and end would release).
-void FxStartEffect(int32_t Kind, int32_t Direction, int32_t FromX, int32_t FromY, int32_t ToX, int32_t ToY,
-                   int32_t TargetColumn, int32_t TargetRow);
 
 // ---- The battle panel (TPanel) ----
 // Panel.ShowEquipment: the equipment box opens with the unit's offers.

@@ -4,6 +4,7 @@
 // releases that the visual effects give.
 #include "units/UnitActive.h"
 
+#include "battlefield/UnitFX.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "data/UnitGlobal.h"
@@ -90,8 +91,8 @@ void TActive::StartEmit(int32_t Unit, const ActiveEmitType& E, bool OwnHexWithou
     const ActiveDataType& u = Units[size_t(Unit)];
     const int32_t fromX = AddSat(u.X, E.EmitX), fromY = AddSat(u.Y, E.EmitY);
     if (u.TargetUnit < 0) {
-        FxStartEffect(E.EmitKind, u.Direction, fromX, fromY, fromX, fromY,
-                      OwnHexWithoutTarget ? u.Column : u.TargetColumn, OwnHexWithoutTarget ? u.Row : u.TargetRow);
+        FX.StartEffect(E.EmitKind, u.Direction, fromX, fromY, fromX, fromY,
+                       OwnHexWithoutTarget ? u.Column : u.TargetColumn, OwnHexWithoutTarget ? u.Row : u.TargetRow);
         return;
     }
     // Aimed at the middle of the target's figure: half its current frame's hot-spot row up.
@@ -101,8 +102,8 @@ void TActive::StartEmit(int32_t Unit, const ActiveEmitType& E, bool OwnHexWithou
         GetUnitFrameInfo(u.TargetUnit, info);
         hotY = info.HotY;
     }
-    FxStartEffect(E.EmitKind, u.Direction, fromX, fromY, AddSat(u.TargetX, AimOffsetX),
-                  Saturate(int64_t(u.TargetY) + AimOffsetY - hotY / 2), u.TargetColumn, u.TargetRow);
+    FX.StartEffect(E.EmitKind, u.Direction, fromX, fromY, AddSat(u.TargetX, AimOffsetX),
+                   Saturate(int64_t(u.TargetY) + AimOffsetY - hotY / 2), u.TargetColumn, u.TargetRow);
 }
 
 void TActive::EmitShotEffect(int32_t Unit) {
@@ -115,7 +116,7 @@ void TActive::EmitShotEffect(int32_t Unit) {
     const ActiveEmitType hit = u.State == usMelee ? anim->MeleeHitEmits[d] : anim->ShotHitEmits[d];
     if (u.Frame < hit.EmitFrame && hit.EmitKind > 0) {
         const int32_t x = AddSat(u.TargetX, hit.EmitX), y = AddSat(u.TargetY, hit.EmitY);
-        FxStartEffect(hit.EmitKind, u.Direction, x, y, x, y, u.TargetColumn, u.TargetRow);
+        FX.StartEffect(hit.EmitKind, u.Direction, x, y, x, y, u.TargetColumn, u.TargetRow);
     }
     // 2. The missile (or the blow) of the group.
     const ActiveEmitType e = anim->Emits[u.State][d];
@@ -263,7 +264,7 @@ TActive::StepResult TActive::StepUnit(int32_t Unit) {
                                                         : anim->ShotHitEmits[size_t(v.Direction - 1)];
             if (v.Frame == e.EmitFrame && e.EmitKind > 0) {
                 const int32_t x = AddSat(v.TargetX, e.EmitX), y = AddSat(v.TargetY, e.EmitY);
-                FxStartEffect(e.EmitKind, v.Direction, x, y, x, y, v.TargetColumn, v.TargetRow);
+                FX.StartEffect(e.EmitKind, v.Direction, x, y, x, y, v.TargetColumn, v.TargetRow);
             }
         }
         break;

@@ -2,6 +2,7 @@
 #include "GameHarness.h"
 
 #include "app/UnitWorld.h"
+#include "battlefield/UnitFX.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "battlefield/UnitSearchUnits.h"
@@ -345,6 +346,14 @@ void Fields(TStateHash& h, const GroundSmokeType& v) {
 void Fields(TStateHash& h, const GroundRectType& v) { h.Add(v.Left, v.Top, v.Right, v.Bottom); }
 void Fields(TStateHash& h, const GroundViewType& v) { h.Add(v.Side, v.Column, v.Row); }
 void Fields(TStateHash& h, const NetMessage& v) { h.Add(v.Bytes); }
+void Fields(TStateHash& h, const FXInfoType& v) {
+    h.Add(v.Name, v.StartSound, v.EndSound, v.Motion, v.Orientation, v.Speed, v.Gravity, v.NextMode, v.NextKind,
+          v.TriggerFrame, v.SetNames, v.Sets);
+}
+void Fields(TStateHash& h, const FXDataType& v) {
+    h.Add(v.Kind, v.Direction, v.FromX, v.FromY, v.ToX, v.ToY, v.TargetColumn, v.TargetRow, v.X, v.Y, v.VX, v.VY,
+          v.Frame, v.Ticks);
+}
 
 template <class T> struct IsStdArray : std::false_type {};
 template <class T, size_t N> struct IsStdArray<std::array<T, N>> : std::true_type {};
@@ -417,6 +426,7 @@ TBattleDigest BattleStateDigest() {
                             NextBattleLoss, CampaignText, WinMovie, LossMovie)
                        .Add(MeleeFactorsA, RangedFactorsA, MeleeFactorsB, RangedFactorsB)
                        .Value();
+    d["effects"] = TStateHash().Add(FX.FXKinds, FX.FXList).Value();
     d["panel"] = TStateHash()
                      .Add(Panel.MessageVisible, Panel.MessageButton, Panel.MessageStopsGame, Panel.MessageText)
                      .Value();

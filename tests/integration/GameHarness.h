@@ -19,9 +19,9 @@
 
 // The state of the battle as named parts, each a 64-bit hash of its fields: the units,
 // the reserve with the shops and the carried army, the units' settings and catalogue, the
-// map's hexes with their marks, the rest of the map, the ground, the control, the panel,
-// the battle's globals, the sprite store's sets and the sound's loaded names. Two states
-// are alike when every part is. Left out: what follows the clock (the map's last reading
+// map's hexes with their marks, the rest of the map, the ground, the effects, the control,
+// the panel, the battle's globals, the sprite store's sets and the sound's loaded names.
+// Two states are alike when every part is. Left out: what follows the clock (the map's last reading
 // of the time for its music countdown, the random generator) and the pointer's position.
 using TBattleDigest = std::map<std::string, uint64_t>;
 TBattleDigest BattleStateDigest();

@@ -121,6 +121,8 @@ TEST(BattleLoading, ABattleWithAFileMissingOrBrokenReturnsToTheListAndSaysSo) {
         {"Data/DAT/P001s.dat", true, "P001s.dat"},
         {"Data/MAP/P001s.map", true, "P001s.map"},
         {"Data/MAP/P001s.map", false, "P001s.map"},
+        {"Data/DAT/FX.dat", true, "FX.dat"}, // the effects' kinds: the battle has none of its own
+        {"Data/DAT/FX.dat", false, "FX.dat"},
         {"Data/SEQ/Field.seq", true, "P001s.dat: the ground picture \"Field\""},
         {"Data/SEQ/Field.seq", false, "P001s.dat: the ground picture \"Field\""},
     };

@@ -6,6 +6,7 @@
 #include "GameHarness.h"
 
 #include "app/UnitWorld.h"
+#include "battlefield/UnitFX.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "control/UnitControl.h"
@@ -104,7 +105,8 @@ void WalkAUnit() {
 
 // Everything a battle being played leaves behind that the loaders do not read again: a
 // unit walked, a selection with its marks, a group, an undo, the sight code word, a panel
-// note, a chat line, the view scrolled, a key and a click waiting, money, a carried army.
+// note, a chat line, the view scrolled, a key and a click waiting, money, a carried army,
+// an arrow in flight.
 void PlayABit(TGameHarness& game) {
     game.MouseMove(400, 300);
     game.Tick(3);
@@ -135,6 +137,8 @@ void PlayABit(TGameHarness& game) {
     game.MouseMove(400, 300);
     Treasury += 500;
     Active.CarriedArmy.push_back(u);
+    FX.StartEffect(1, 2, 100, 100, 400, 100, -1, -1);
+    ASSERT_FALSE(FX.FXList.empty());
     game.KeyDown('X');
     game.Click(300, 200);
 }
@@ -152,8 +156,8 @@ TEST(BattleReset, ABattleAfterOthersStartsAsInAFreshGame) {
     const TBattleDigest fresh = BattleStateDigest();
     ASSERT_NO_FATAL_FAILURE(PlayABit(game));
     const TBattleDigest played = BattleStateDigest();
-    for (const char* part : {"units", "reserve, shops, carried army", "map hexes and marks", "ground", "control",
-                             "panel", "globals"})
+    for (const char* part : {"units", "reserve, shops, carried army", "map hexes and marks", "ground", "effects",
+                             "control", "panel", "globals"})
         ASSERT_NE(played.at(part), fresh.at(part)) << "the play changed the " << part;
     ASSERT_NO_FATAL_FAILURE(Leave(game));
 

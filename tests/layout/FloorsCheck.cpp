@@ -42,6 +42,7 @@ const TFloorPlan& HouseFloorPlan() {
             "data/UnitUtilsWaits.h",         // the waits, defined by app
             "battlefield/UnitSearchUnits.h", // the map's calls to the units, defined by units
             "battlefield/UnitMapHooks.h",    // the map's calls to the control
+            "battlefield/UnitFXUnits.h",     // the effects' releases of the units, defined by units
             "units/UnitActiveHooks.h",       // the units' calls to the control and the panel
             "control/UnitControlHooks.h",    // the control's calls to the panel
             "menu/UnitMenuHooks.h",          // the menu's calls to the world, defined by app

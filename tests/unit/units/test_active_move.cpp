@@ -4,6 +4,8 @@
 // releases, damage numbers and banners.
 #include "UnitsFixture.h"
 
+#include "battlefield/UnitFX.h"
+
 #include "media/SoundBank.h"
 #include "media/UnitSound.h"
 #include "platform/Clock.h"
@@ -631,6 +633,7 @@ TEST_F(Move, AnInterruptedShotStartsItsMissileAtOnceAndAShotReleasesItsTargetAtI
     TTypeSpec t;
     t.GroupEmit[7] = "2,3,0,-10";
     Load(t);
+    FX.FXKinds.assign(3, FXInfoType{}); // kind 3 plays in place; its start releases the hit
     const int32_t s = PlaceUnit(1, 2, 2);
     const int32_t v = PlaceUnit(1, 6, 2, 2);
     U(s).State = usShoot;
