@@ -562,6 +562,9 @@ private:
     enum class StepResult { Continue, SkipEffect, EndUpdate };
     StepResult StepUnit(int32_t Unit);
     StepResult EndFightAnimation(int32_t Unit);
+    // One fighter of the simultaneous turn's fights has finished (standing or fallen): the
+    // turn ends when none is left and the acting unit can neither move nor shoot.
+    StepResult SimultaneousFightOver();
     StepResult EndDeath(int32_t Unit);
     void Arrive(int32_t Unit);
     // Puts a unit down where it walks to (its destination when walking, else its hex),

@@ -305,14 +305,7 @@ TActive::StepResult TActive::EndFightAnimation(int32_t Unit) {
         }
         Units[size_t(Unit)].Frame = 0;
         if (Units[size_t(Unit)].Side == LocalSide && SelectedUnit == Unit) ShowMarksAfterAttack(Unit);
-        if (GameMode == 2 && CurrentSide == LocalSide) {
-            const int32_t actor = ControlSimultaneousActor();
-            if (ControlLowerPendingCombat() < 1 && !CanUnitMove(actor) && !CanUnitShoot(actor)) {
-                ControlEndTurn();
-                return StepResult::EndUpdate;
-            }
-        }
-        return StepResult::Continue;
+        return SimultaneousFightOver();
     }
     // The fighter has fallen: its death follows, and its leader's.
     u.TargetUnit = -1;
@@ -329,6 +322,18 @@ TActive::StepResult TActive::EndFightAnimation(int32_t Unit) {
             ControlChargeFinished(Unit);
         else
             ControlAttackFinished(Unit);
+    }
+    // A fighter that falls has finished its fight too: without it counting, a blow that
+    // kills would hold a simultaneous turn open for good.
+    return SimultaneousFightOver();
+}
+
+TActive::StepResult TActive::SimultaneousFightOver() {
+    if (GameMode != 2 || CurrentSide != LocalSide) return StepResult::Continue;
+    const int32_t actor = ControlSimultaneousActor();
+    if (ControlLowerPendingCombat() < 1 && !CanUnitMove(actor) && !CanUnitShoot(actor)) {
+        ControlEndTurn();
+        return StepResult::EndUpdate;
     }
     return StepResult::Continue;
 }

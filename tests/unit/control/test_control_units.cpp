@@ -117,18 +117,21 @@ TEST_F(ControlUnits, ASimultaneousTurnCountsItsFightsDownAndEndsWhenItsActorIsSp
     // Three fights end in one update, in list order. Each finished fighter lowers the
     // control's count; once it is below 1 and the turn's actor can neither move nor shoot,
     // the turn passes to the other side and the update stops, so the third fighter's melee
-    // waits for the next one (its frame stays at the last).
+    // waits for the next one (its frame stays at the last). A fighter that falls has
+    // finished its fight as well.
     const struct {
         const char* what;
         int32_t pending;
         bool actorSpent;
+        bool firstFalls;
         int32_t pendingAfter;
         bool thirdDone;
         bool turnEnds;
     } cases[] = {
-        {"the actor can still move", 2, false, -1, true, false},
-        {"the actor is spent", 2, true, 0, false, true},
-        {"fights still running", 5, true, 2, true, false},
+        {"the actor can still move", 2, false, false, -1, true, false},
+        {"the actor is spent", 2, true, false, 0, false, true},
+        {"fights still running", 5, true, false, 2, true, false},
+        {"the first fighter fell", 2, true, true, 0, false, true},
     };
     GameMode = 2;
     for (const auto& c : cases) {
@@ -141,7 +144,8 @@ TEST_F(ControlUnits, ASimultaneousTurnCountsItsFightsDownAndEndsWhenItsActorIsSp
         U(actor).MovementLeft = c.actorSpent ? 0 : 4;
         SimultaneousActor = actor;
         PendingCombat = c.pending;
-        FighterEndingItsMelee(1, 1);
+        const int32_t first = FighterEndingItsMelee(1, 1);
+        if (c.firstFalls) U(first).Strength = 0;
         FighterEndingItsMelee(3, 1);
         const int32_t third = FighterEndingItsMelee(5, 1);
         Ticks(1);
