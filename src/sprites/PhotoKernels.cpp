@@ -105,6 +105,7 @@ void Bgr32To24Portable(uint8_t* dst, const uint8_t* src, size_t pixels) {
 
 // A lambda inside a body compiled for an instruction set is compiled for it too.
 #define SSE41_LAMBDA __attribute__((target("sse4.1")))
+#define AVX2_LAMBDA __attribute__((target("avx2")))
 
 // ---- SSE4.1 -------------------------------------------------------------------------
 
@@ -322,6 +323,10 @@ __attribute__((target("avx2"))) inline __m256i BlendHalf256(__m256i sd, __m256i 
     return _mm256_srli_epi16(_mm256_mulhi_epu16(x, div), 5);
 }
 
+__attribute__((target("avx2"))) inline __m256i Load256(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 __attribute__((target("avx2"))) inline __m256i BlendWeighted256(__m256i sd, __m256i w) {
     const __m256i c31 = _mm256_set1_epi16(31), div = _mm256_set1_epi16(int16_t(DivBy63Multiplier));
     return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(_mm256_maddubs_epi16(sd, w), c31), div), 5);
@@ -330,14 +335,18 @@ __attribute__((target("avx2"))) inline __m256i BlendWeighted256(__m256i sd, __m2
 __attribute__((target("avx2"))) void BlendLevelAVX2(uint8_t* dst, const uint8_t* src, size_t bytes,
                                                      unsigned level) {
     const __m256i w = _mm256_set1_epi16(LevelWeights(level));
-    size_t i = 0;
-    for (; i + 32 <= bytes; i += 32) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+    const auto blend = [&](size_t at) AVX2_LAMBDA {
+        const __m256i s = Load256(src + at), d = Load256(dst + at);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at),
                             _mm256_packus_epi16(BlendWeighted256(_mm256_unpacklo_epi8(s, d), w),
                                                 BlendWeighted256(_mm256_unpackhi_epi8(s, d), w)));
+    };
+    size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) {
+        blend(i);
+        blend(i + 32);
     }
+    for (; i + 32 <= bytes; i += 32) blend(i);
     _mm256_zeroupper(); // the rest runs legacy SSE code: no mixed state
     BlendLevelSSE41(dst + i, src + i, bytes - i, level);
 }
@@ -349,10 +358,6 @@ __attribute__((target("avx2"))) inline __m256i BlendMasked256(__m256i s, __m256i
     return _mm256_packus_epi16(
         BlendHalf256(_mm256_unpacklo_epi8(s, d), _mm256_unpacklo_epi8(rep, zero), scale),
         BlendHalf256(_mm256_unpackhi_epi8(s, d), _mm256_unpackhi_epi8(rep, zero), scale));
-}
-
-__attribute__((target("avx2"))) inline __m256i Load256(const uint8_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 __attribute__((target("avx2"))) inline __m256i Pair128(const int8_t* low, const int8_t* high) {

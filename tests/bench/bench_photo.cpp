@@ -302,16 +302,24 @@ void BM_PresentAnchorMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentAnchorMemcpy)->ArgName("width")->Arg(640)->Arg(1024);
 
-// The same conversion by SDL: B, G, R bytes to a 5-6-5 word, to B, G, R and to B, G, R, X.
+// The same conversion by SDL, into the same display surface: B, G, R bytes to a 5-6-5
+// word, to B, G, R and to B, G, R, X.
 void BM_PresentAnchorSDL(benchmark::State& state) {
-    World();
+    TBenchWorld& w = World();
     const int bits = int(state.range(0)), width = int(state.range(1)), height = width * 3 / 4;
+    w.Open(bits, width, height);
     const uint32_t format = bits == 16 ? SDL_PIXELFORMAT_RGB565 : bits == 24 ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_XRGB8888;
-    const int pitch = (width * bits / 8 + 63) / 64 * 64;
-    std::vector<uint8_t> out(size_t(pitch) * size_t(height));
+    TDirectDrawSurface& surface = DXDraw->Surface();
     for (auto _ : state) {
+        uint8_t* pixels = nullptr;
+        int pitch = 0;
+        if (!surface.Lock(pixels, pitch)) {
+            state.SkipWithError("the surface cannot be locked");
+            break;
+        }
         SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_BGR24, Photo.BackBuffer.data(), PhotoBufferPitch, format,
-                          out.data(), pitch);
+                          pixels, pitch);
+        surface.Unlock();
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * width * height * 3);
