@@ -42,6 +42,32 @@ inline void ExpandPaletteWrapped(uint8_t* dst, const uint8_t* row, int w, int co
     }
 }
 
+// A run's bytes, n of them: short runs (as the rows of a sprite give them, every length
+// in turn) in 16-byte blocks with an overlapping last block, which costs far less than a
+// library call choosing its way by the length; long ones through memcpy.
+inline void CopyRun(uint8_t* d, const uint8_t* s, size_t n) {
+    struct Block16 {
+        uint8_t b[16];
+    };
+    const auto move = [](uint8_t* to, const uint8_t* from, auto block) {
+        std::memcpy(to, from, sizeof(block));
+    };
+    if (n > 256) {
+        std::memcpy(d, s, n);
+    } else if (n >= 16) {
+        for (size_t i = 0; i + 16 < n; i += 16) move(d + i, s + i, Block16{});
+        move(d + n - 16, s + n - 16, Block16{});
+    } else if (n >= 8) {
+        move(d, s, uint64_t{});
+        move(d + n - 8, s + n - 8, uint64_t{});
+    } else if (n >= 4) {
+        move(d, s, uint32_t{});
+        move(d + n - 4, s + n - 4, uint32_t{});
+    } else {
+        for (size_t i = 0; i < n; ++i) d[i] = s[i];
+    }
+}
+
 inline void CopyPixel(uint8_t* d, const uint8_t* s) {
     d[0] = s[0];
     d[1] = s[1];
@@ -232,7 +258,7 @@ void TPhoto::BlitKeyed(const PhotoFrameType& f, const TClipped& c) {
     if (f.TrueColour) {
         const uint8_t* pixels = f.Pixels.data();
         rows([&](uint8_t* out, int a, int b, size_t row) {
-            std::memcpy(out, pixels + (row * w + size_t(a)) * 3, size_t(b - a + 1) * 3);
+            CopyRun(out, pixels + (row * w + size_t(a)) * 3, size_t(b - a + 1) * 3);
         });
     } else if (f.HalfDraw) {
         rows([&](uint8_t* out, int a, int b, size_t row) {
@@ -325,7 +351,7 @@ void TPhoto::BlitMasked(const PhotoFrameType& f, const TClipped& c, bool WithAlp
                 src = colours;
             }
             if (!WithAlpha && run->Opaque) {
-                std::memcpy(out, src, size_t(n) * 3);
+                CopyRun(out, src, size_t(n) * 3);
                 continue;
             }
             if (run->Opaque && AlphaExact) {
