@@ -242,34 +242,40 @@ void TPhoto::BlitKeyed(const PhotoFrameType& f, const TClipped& c) {
     const size_t w = size_t(f.Width);
     const uint8_t* palette = f.Palette.data();
     // Draw(out, a, b, row): columns a..b of the frame row, a run's visible part, to out.
-    // Each kind has its own loop, so the copy of a run is all the loop does.
-    const auto rows = [&](auto&& Draw) {
-        uint8_t* d = BackBuffer.data() + size_t(c.y0) * PhotoBufferPitch + size_t(c.x0) * 3;
-        for (int y = c.y0; y <= c.y1; ++y, d += PhotoBufferPitch) {
-            const size_t row = size_t(c.sy + (y - c.y0));
-            const PhotoRunType* run = f.KeyRuns.data() + f.KeyRowFirst[row];
-            const PhotoRunType* end = f.KeyRuns.data() + f.KeyRowFirst[row + 1];
+    // Each kind has its own loop, so the copy of a run is all the loop does; what the loop
+    // reads of the frame is held in locals, which the copies' byte stores cannot change.
+    const PhotoRunType* const runs = f.KeyRuns.data();
+    const int32_t* const rowFirst = f.KeyRowFirst.data();
+    const int rowCount = c.y1 - c.y0 + 1;
+    const size_t firstRow = size_t(c.sy);
+    uint8_t* const topLeft = BackBuffer.data() + size_t(c.y0) * PhotoBufferPitch + size_t(c.x0) * 3;
+    const auto rows = [=](auto&& Draw) {
+        uint8_t* d = topLeft;
+        for (int k = 0; k < rowCount; ++k, d += PhotoBufferPitch) {
+            const size_t row = firstRow + size_t(k);
+            const PhotoRunType* run = runs + rowFirst[row];
+            const PhotoRunType* end = runs + rowFirst[row + 1];
             for (; run != end && run->Start <= c1; ++run) {
                 const int a = std::max(run->Start, c0), b = std::min(run->Start + run->Length - 1, c1);
                 if (a <= b) Draw(d + size_t(a - c0) * 3, a, b, row);
             }
         }
     };
+    const uint8_t* const pixels = f.Pixels.data();
     if (f.TrueColour) {
-        const uint8_t* pixels = f.Pixels.data();
-        rows([&](uint8_t* out, int a, int b, size_t row) {
+        rows([=](uint8_t* out, int a, int b, size_t row) {
             CopyRun(out, pixels + (row * w + size_t(a)) * 3, size_t(b - a + 1) * 3);
         });
     } else if (f.HalfDraw) {
-        rows([&](uint8_t* out, int a, int b, size_t row) {
-            const uint8_t* index = f.Pixels.data() + row * w;
-            const int first = a + ((a - c.hx) & 1);
+        const int hx = c.hx;
+        rows([=](uint8_t* out, int a, int b, size_t row) {
+            const uint8_t* index = pixels + row * w;
+            const int first = a + ((a - hx) & 1);
             for (int col = first; col <= b; col += 2)
                 CopyPixel(out + size_t(col - a) * 3, palette + 4 * index[col]);
         });
     } else {
-        const uint8_t* pixels = f.Pixels.data();
-        rows([&](uint8_t* out, int a, int b, size_t row) {
+        rows([=](uint8_t* out, int a, int b, size_t row) {
             ExpandPalette(out, pixels + row * w + size_t(a), b - a + 1, palette);
         });
     }
