@@ -161,7 +161,7 @@ TEST_P(PhotoPresent, GrabReadsTheClipRowsBack) {
     Photo.GrabScreen();
     const int bits = Surface().BitCount();
     for (int y = 0; y < Photo.ScreenHeight; ++y)
-        for (int x = 0; x < Photo.ScreenWidth + 3; ++x) {
+        for (int x = 0; x < std::min(Photo.ScreenWidth + 3, PhotoBufferWidth); ++x) { // a few beyond, in the row
             const uint8_t* got = &Photo.BackBuffer[size_t(y) * 3072 + size_t(x) * 3];
             uint8_t want[3];
             std::memcpy(want, &before[size_t(y) * 3072 + size_t(x) * 3], 3);
@@ -180,11 +180,12 @@ TEST_P(PhotoPresent, GrabReadsTheClipRowsBack) {
         }
 }
 
-// 640x480 has no padding at any depth; 650x30 pads every row at every depth; 800x600
-// pads at 24 bits.
+// 640 wide has no padding at any depth; 650 pads every row at every depth; 800 pads at 24
+// bits; 1024 is the back buffer's own width and pitch at 24 bits, whose whole rows are
+// presented as one block.
 INSTANTIATE_TEST_SUITE_P(Surfaces, PhotoPresent,
                          ::testing::Combine(::testing::Values(16, 24, 32),
-                                            ::testing::Values(640, 650, 800),
+                                            ::testing::Values(640, 650, 800, 1024),
                                             ::testing::Values(30)));
 
 TEST(PhotoPresentValues, WhiteIsFFDFInSixteenBits) {
