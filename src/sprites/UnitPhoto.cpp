@@ -18,7 +18,6 @@ TPhoto Photo;
 
 TPhoto::TPhoto() {
     RowColours.resize(size_t(PhotoBufferWidth) * 3 + 64);
-    RowLevels.resize(size_t(PhotoBufferWidth) * 3 + 64);
 }
 
 // ---- start-up ------------------------------------------------------------------------

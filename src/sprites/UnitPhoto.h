@@ -225,9 +225,9 @@ private:
     void BlitKeyed(const PhotoFrameType& F, const TClipped& C);
     void BlitMasked(const PhotoFrameType& F, const TClipped& C, bool WithAlpha);
     void BlitLift(const PhotoFrameType& F, const TClipped& C);
-    void Blend(uint8_t* Dst, const uint8_t* Src, const uint8_t* Levels, int Count);
-    // Row buffers of the blitters: colours and blend levels of one clipped row.
-    std::vector<uint8_t> RowColours, RowLevels;
+    void BlendRun(uint8_t* Dst, const uint8_t* Src, const uint8_t* Mask, int Count, unsigned Scale);
+    // The row buffer of the blitters: the colours of one clipped row.
+    std::vector<uint8_t> RowColours;
 
     // Upper-cased name -> first slot holding it; slots with an empty name (the next
     // registration takes the smallest); the array as it was when indexed.

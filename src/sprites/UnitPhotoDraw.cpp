@@ -6,7 +6,6 @@
 #include "sprites/UnitPhoto.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -26,32 +25,9 @@ inline int Mod(int64_t a, int b) {
     return int(r < 0 ? r + b : r);
 }
 
-// The colours of n palette indices, 3 bytes each: four pixels at a time as three 32-bit
-// words built from their palette entries (B, G, R, reserved), then the rest byte by byte,
-// so nothing beyond the run is written.
+// The colours of n palette indices, 3 bytes each, nothing beyond the run written.
 inline void ExpandPalette(uint8_t* dst, const uint8_t* index, int n, const uint8_t* palette) {
-    static_assert(std::endian::native == std::endian::little);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint32_t a, b, c, d;
-        std::memcpy(&a, palette + 4 * index[i], 4);
-        std::memcpy(&b, palette + 4 * index[i + 1], 4);
-        std::memcpy(&c, palette + 4 * index[i + 2], 4);
-        std::memcpy(&d, palette + 4 * index[i + 3], 4);
-        const uint32_t w0 = (a & 0xFFFFFFu) | (b << 24);
-        const uint32_t w1 = ((b >> 8) & 0xFFFFu) | (c << 16);
-        const uint32_t w2 = ((c >> 16) & 0xFFu) | (d << 8);
-        std::memcpy(dst + 3 * i, &w0, 4);
-        std::memcpy(dst + 3 * i + 4, &w1, 4);
-        std::memcpy(dst + 3 * i + 8, &w2, 4);
-    }
-    for (; i < n; ++i) {
-        const uint8_t* c = palette + 4 * index[i];
-        uint8_t* d = dst + 3 * i;
-        d[0] = c[0];
-        d[1] = c[1];
-        d[2] = c[2];
-    }
+    PhotoKernels.ExpandPalette(dst, index, size_t(n), palette);
 }
 
 // The same for a wrapped row: n indices from column col of a row of width w, going round.
@@ -63,6 +39,32 @@ inline void ExpandPaletteWrapped(uint8_t* dst, const uint8_t* row, int w, int co
         dst += 3 * part;
         n -= part;
         col = 0;
+    }
+}
+
+// A run's bytes, n of them: short runs (as the rows of a sprite give them, every length
+// in turn) in 16-byte blocks with an overlapping last block, which costs far less than a
+// library call choosing its way by the length; long ones through memcpy.
+inline void CopyRun(uint8_t* d, const uint8_t* s, size_t n) {
+    struct Block16 {
+        uint8_t b[16];
+    };
+    const auto move = [](uint8_t* to, const uint8_t* from, auto block) {
+        std::memcpy(to, from, sizeof(block));
+    };
+    if (n > 256) {
+        std::memcpy(d, s, n);
+    } else if (n >= 16) {
+        for (size_t i = 0; i + 16 < n; i += 16) move(d + i, s + i, Block16{});
+        move(d + n - 16, s + n - 16, Block16{});
+    } else if (n >= 8) {
+        move(d, s, uint64_t{});
+        move(d + n - 8, s + n - 8, uint64_t{});
+    } else if (n >= 4) {
+        move(d, s, uint32_t{});
+        move(d + n - 4, s + n - 4, uint32_t{});
+    } else {
+        for (size_t i = 0; i < n; ++i) d[i] = s[i];
     }
 }
 
@@ -213,14 +215,19 @@ void TPhoto::DrawFrame(int32_t X, int32_t Y, bool Anchor, uint8_t Mode, int32_t 
 void TPhoto::BlitOpaque(const PhotoFrameType& f, const TClipped& c) {
     const int n = c.Width();
     const size_t w = size_t(f.Width);
-    const bool wrap = !f.TrueColour && (f.WrapX != 0 || f.WrapY != 0);
+    if (f.TrueColour) { // a row copy, nothing else in the loop
+        const uint8_t* s = f.Pixels.data() + (size_t(c.sy) * w + size_t(c.sx)) * 3;
+        uint8_t* d = BackBuffer.data() + size_t(c.y0) * PhotoBufferPitch + size_t(c.x0) * 3;
+        const size_t bytes = size_t(n) * 3, stride = w * 3;
+        for (int y = c.y0; y <= c.y1; ++y, s += stride, d += PhotoBufferPitch) std::memcpy(d, s, bytes);
+        return;
+    }
+    const bool wrap = f.WrapX != 0 || f.WrapY != 0;
     const int wrapCol = wrap ? Mod(int64_t(c.sx) + f.WrapX, f.Width) : 0;
     for (int y = c.y0; y <= c.y1; ++y) {
         uint8_t* d = BackBuffer.data() + size_t(y) * PhotoBufferPitch + size_t(c.x0) * 3;
         const size_t row = size_t(c.sy + (y - c.y0));
-        if (f.TrueColour) {
-            std::memcpy(d, f.Pixels.data() + (row * w + size_t(c.sx)) * 3, size_t(n) * 3);
-        } else if (wrap) {
+        if (wrap) {
             const size_t wrapRow = size_t(Mod(int64_t(row) + f.WrapY, f.Height));
             ExpandPaletteWrapped(d, f.Pixels.data() + wrapRow * w, f.Width, wrapCol, n,
                                  f.Palette.data());
@@ -233,41 +240,61 @@ void TPhoto::BlitOpaque(const PhotoFrameType& f, const TClipped& c) {
 void TPhoto::BlitKeyed(const PhotoFrameType& f, const TClipped& c) {
     const int c0 = c.sx, c1 = c.sx + c.Width() - 1;
     const size_t w = size_t(f.Width);
-    const bool half = f.HalfDraw && !f.TrueColour;
-    for (int y = c.y0; y <= c.y1; ++y) {
-        uint8_t* d = BackBuffer.data() + size_t(y) * PhotoBufferPitch + size_t(c.x0) * 3;
-        const size_t row = size_t(c.sy + (y - c.y0));
-        const PhotoRunType* run = f.KeyRuns.data() + f.KeyRowFirst[row];
-        const PhotoRunType* end = f.KeyRuns.data() + f.KeyRowFirst[row + 1];
-        for (; run != end && run->Start <= c1; ++run) {
-            int a = std::max(run->Start, c0), b = std::min(run->Start + run->Length - 1, c1);
-            if (a > b) continue;
-            if (half) {
-                a += (a - c.hx) & 1;
-                const uint8_t* index = f.Pixels.data() + row * w;
-                for (int col = a; col <= b; col += 2)
-                    CopyPixel(d + size_t(col - c0) * 3, f.Palette.data() + 4 * index[col]);
-            } else if (f.TrueColour) {
-                std::memcpy(d + size_t(a - c0) * 3, f.Pixels.data() + (row * w + size_t(a)) * 3,
-                            size_t(b - a + 1) * 3);
-            } else {
-                ExpandPalette(d + size_t(a - c0) * 3, f.Pixels.data() + row * w + size_t(a),
-                              b - a + 1, f.Palette.data());
+    const uint8_t* palette = f.Palette.data();
+    // Draw(out, a, b, row): columns a..b of the frame row, a run's visible part, to out.
+    // Each kind has its own loop, so the copy of a run is all the loop does; what the loop
+    // reads of the frame is held in locals, which the copies' byte stores cannot change.
+    const PhotoRunType* const runs = f.KeyRuns.data();
+    const int32_t* const rowFirst = f.KeyRowFirst.data();
+    const int rowCount = c.y1 - c.y0 + 1;
+    const size_t firstRow = size_t(c.sy);
+    uint8_t* const topLeft = BackBuffer.data() + size_t(c.y0) * PhotoBufferPitch + size_t(c.x0) * 3;
+    const auto rows = [=](auto&& Draw) {
+        uint8_t* d = topLeft;
+        for (int k = 0; k < rowCount; ++k, d += PhotoBufferPitch) {
+            const size_t row = firstRow + size_t(k);
+            const PhotoRunType* run = runs + rowFirst[row];
+            const PhotoRunType* end = runs + rowFirst[row + 1];
+            for (; run != end && run->Start <= c1; ++run) {
+                const int a = std::max(run->Start, c0), b = std::min(run->Start + run->Length - 1, c1);
+                if (a <= b) Draw(d + size_t(a - c0) * 3, a, b, row);
             }
         }
+    };
+    const uint8_t* const pixels = f.Pixels.data();
+    if (f.TrueColour) {
+        rows([=](uint8_t* out, int a, int b, size_t row) {
+            CopyRun(out, pixels + (row * w + size_t(a)) * 3, size_t(b - a + 1) * 3);
+        });
+    } else if (f.HalfDraw) {
+        const int hx = c.hx;
+        rows([=](uint8_t* out, int a, int b, size_t row) {
+            const uint8_t* index = pixels + row * w;
+            const int first = a + ((a - hx) & 1);
+            for (int col = first; col <= b; col += 2)
+                CopyPixel(out + size_t(col - a) * 3, palette + 4 * index[col]);
+        });
+    } else {
+        rows([=](uint8_t* out, int a, int b, size_t row) {
+            ExpandPalette(out, pixels + row * w + size_t(a), b - a + 1, palette);
+        });
     }
 }
 
-// Blends Count pixels: Levels holds each pixel's level three times (once per channel).
-void TPhoto::Blend(uint8_t* Dst, const uint8_t* Src, const uint8_t* Levels, int Count) {
-    const size_t bytes = size_t(Count) * 3;
+// Blends Count pixels with levels from their mask bytes: (Mask x Scale) >> 10, so Scale
+// 256 is mode 3's Mask div 4 and the frame's alpha mode 4's (Mask x Alpha) div 1024.
+void TPhoto::BlendRun(uint8_t* Dst, const uint8_t* Src, const uint8_t* Mask, int Count, unsigned Scale) {
     if (AlphaExact) {
-        PhotoKernels.BlendExact(Dst, Src, Levels, bytes);
+        PhotoKernels.BlendMasked(Dst, Src, Mask, size_t(Count), Scale);
         return;
     }
     const uint8_t* table = AlphaTable.data();
-    for (size_t i = 0; i < bytes; ++i)
-        Dst[i] = table[(size_t(Levels[i]) << 16) | (size_t(Src[i]) << 8) | Dst[i]];
+    for (int i = 0; i < Count; ++i, Dst += 3, Src += 3) {
+        const uint8_t* plane = table + (size_t((Mask[i] * Scale) >> 10) << 16);
+        Dst[0] = plane[(size_t(Src[0]) << 8) | Dst[0]];
+        Dst[1] = plane[(size_t(Src[1]) << 8) | Dst[1]];
+        Dst[2] = plane[(size_t(Src[2]) << 8) | Dst[2]];
+    }
 }
 
 void TPhoto::BlitMasked(const PhotoFrameType& f, const TClipped& c, bool WithAlpha) {
@@ -278,7 +305,7 @@ void TPhoto::BlitMasked(const PhotoFrameType& f, const TClipped& c, bool WithAlp
     const unsigned alpha = f.Alpha;
     const uint8_t* table = AlphaTable.data();
     uint8_t* colours = RowColours.data();
-    uint8_t* levels = RowLevels.data();
+    const unsigned scale = WithAlpha ? alpha : 256;
     for (int y = c.y0; y <= c.y1; ++y) {
         uint8_t* d = BackBuffer.data() + size_t(y) * PhotoBufferPitch + size_t(c.x0) * 3;
         const size_t row = size_t(c.sy + (y - c.y0));
@@ -330,15 +357,15 @@ void TPhoto::BlitMasked(const PhotoFrameType& f, const TClipped& c, bool WithAlp
                 src = colours;
             }
             if (!WithAlpha && run->Opaque) {
-                std::memcpy(out, src, size_t(n) * 3);
+                CopyRun(out, src, size_t(n) * 3);
                 continue;
             }
-            for (int i = 0; i < n; ++i) {
-                const unsigned m = mask[a + i];
-                const uint8_t level = uint8_t(WithAlpha ? (m * alpha) >> 10 : m >> 2);
-                levels[3 * i] = levels[3 * i + 1] = levels[3 * i + 2] = level;
+            if (run->Opaque && AlphaExact) {
+                // Every pixel of the run has the level of mask 255.
+                PhotoKernels.BlendLevel(out, src, size_t(n) * 3, (255 * alpha) >> 10);
+                continue;
             }
-            Blend(out, src, levels, n);
+            BlendRun(out, src, mask + a, n, scale);
         }
     }
 }

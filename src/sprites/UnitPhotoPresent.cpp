@@ -15,6 +15,12 @@ namespace {
 // surface, into the surface. Other bit counts are left alone.
 void ConvertRect(const uint8_t* buffer, uint8_t* pixels, int pitch, int bitCount, int x, int y,
                  int w, int h) {
+    if (bitCount == 24 && pitch == PhotoBufferPitch && x == 0 && w == PhotoBufferWidth) {
+        // Whole rows of the same pitch: one block, one copy.
+        std::memcpy(pixels + size_t(y) * size_t(pitch), buffer + size_t(y) * PhotoBufferPitch,
+                    size_t(h) * PhotoBufferPitch);
+        return;
+    }
     for (int row = y; row < y + h; ++row) {
         const uint8_t* src = buffer + size_t(row) * PhotoBufferPitch + size_t(x) * 3;
         uint8_t* dst = pixels + size_t(row) * size_t(pitch);

@@ -1,7 +1,9 @@
 // The map's searches beside a plain breadth-first walk of the same hexes in the same run:
 // the movement range and a path across an open battlefield of 40 x 30 hexes, and sight;
 // then the three searches on the largest shipped battlefield for growing points, with the
-// area they reach as a counter and the time per reached hex.
+// area they reach as a counter and the time per reached hex. Every benchmark sets up its
+// own battlefield (the global map is shared with the other benchmarks of the run) and
+// names in its label the field it measured, checked after the run.
 #include "battlefield/UnitMap.h"
 #include "data/UnitGlobal.h"
 #include "units/UnitActive.h"
@@ -37,6 +39,19 @@ void OpenField() {
     CurrentSide = LocalSide = 1;
 }
 
+// Names the field measured in the label; false (and the benchmark skipped) when the map
+// is not the field set up any more.
+bool MeasuredField(benchmark::State& state, const std::string& name, int32_t columns, int32_t rows) {
+    if (Map.Columns != columns || Map.Rows != rows ||
+        Map.Hexes.size() != size_t(columns) * size_t(rows)) {
+        state.SkipWithError("the benchmark measured another battlefield");
+        return false;
+    }
+    state.SetLabel(name + " " + std::to_string(columns) + "x" + std::to_string(rows));
+    return true;
+}
+bool MeasuredOpenField(benchmark::State& state) { return MeasuredField(state, "open", BenchColumns, BenchRows); }
+
 // The anchor: every hex within Depth steps of (20, 15), through GetNeighbour.
 void BM_PlainBfs(benchmark::State& state) {
     const int32_t depth = int32_t(state.range(0));
@@ -64,6 +79,7 @@ void BM_PlainBfs(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(queue.data());
     }
+    MeasuredOpenField(state);
 }
 BENCHMARK(BM_PlainBfs)->Arg(6)->Arg(12)->Arg(40);
 
@@ -73,6 +89,7 @@ void BM_MarkMoveRange(benchmark::State& state) {
         Map.MarkMoveRange(20, 15, 0, false, 1, float(state.range(0)));
         benchmark::DoNotOptimize(Map.Hexes.data());
     }
+    MeasuredOpenField(state);
 }
 BENCHMARK(BM_MarkMoveRange)->Arg(6)->Arg(12)->Arg(40);
 
@@ -82,6 +99,7 @@ void BM_SpreadSight(benchmark::State& state) {
         Map.SpreadSight(20, 15, 1, float(state.range(0)));
         benchmark::DoNotOptimize(Map.Hexes.data());
     }
+    MeasuredOpenField(state);
 }
 BENCHMARK(BM_SpreadSight)->Arg(6)->Arg(12)->Arg(40);
 
@@ -92,6 +110,7 @@ void BM_FindPathAcross(benchmark::State& state) {
         MapWayType way = Map.FindPath(20, 15, 0, 0, points, false, 0, false);
         benchmark::DoNotOptimize(way.data());
     }
+    MeasuredOpenField(state);
 }
 BENCHMARK(BM_FindPathAcross);
 
@@ -100,11 +119,12 @@ BENCHMARK(BM_FindPathAcross);
 struct TField {
     bool Loaded = false;
     std::string Name;
+    TMap Field; // the battlefield as loaded, for every benchmark to start from
     int32_t Column = 0, Row = 0; // the mover's hex: open, near the middle
 };
 
 // Loads each shipped battle's map text and map file from the build's game folder and keeps
-// the one with the most hexes in Map.
+// the one with the most hexes.
 const TField& ShippedField() {
     static TField field = [] {
         TField best;
@@ -140,6 +160,7 @@ const TField& ShippedField() {
                     best.Row = r;
                 }
             }
+        best.Field = Map;
         best.Loaded = true;
         return best;
     }();
@@ -154,6 +175,7 @@ bool PrepareField(benchmark::State& state, const TField*& field) {
         state.SkipWithError("no shipped battlefield in the game folder");
         return false;
     }
+    Map = field->Field;
     for (MapHexType& h : Map.Hexes) {
         h.Unit = h.Leader = -1;
         h.Mark = 0;
@@ -162,6 +184,10 @@ bool PrepareField(benchmark::State& state, const TField*& field) {
     PlaceMover(field->Column, field->Row);
     CurrentSide = LocalSide = 1;
     return true;
+}
+
+bool MeasuredShippedField(benchmark::State& state, const TField& field) {
+    return MeasuredField(state, field.Name, field.Field.Columns, field.Field.Rows);
 }
 
 int64_t CountHexes(bool seen) {
@@ -190,6 +216,7 @@ void BM_FieldMarkMoveRange(benchmark::State& state) {
         benchmark::DoNotOptimize(Map.Hexes.data());
     }
     ReportArea(state, CountHexes(false));
+    MeasuredShippedField(state, *field);
 }
 BENCHMARK(BM_FieldMarkMoveRange)->RangeMultiplier(2)->Range(2, 64);
 
@@ -220,6 +247,7 @@ void BM_FieldFindPath(benchmark::State& state) {
     }
     ReportArea(state, area);
     state.counters["steps"] = double(steps);
+    MeasuredShippedField(state, *field);
 }
 BENCHMARK(BM_FieldFindPath)->RangeMultiplier(2)->Range(2, 64);
 
@@ -232,6 +260,7 @@ void BM_FieldSpreadSight(benchmark::State& state) {
         benchmark::DoNotOptimize(Map.Hexes.data());
     }
     ReportArea(state, CountHexes(true));
+    MeasuredShippedField(state, *field);
 }
 BENCHMARK(BM_FieldSpreadSight)->RangeMultiplier(2)->Range(2, 64);
 
@@ -263,6 +292,7 @@ void BM_FieldPlainBfs(benchmark::State& state) {
         benchmark::DoNotOptimize(queue.data());
     }
     ReportArea(state, int64_t(queue.size()));
+    MeasuredShippedField(state, *field);
 }
 BENCHMARK(BM_FieldPlainBfs);
 

@@ -1,5 +1,6 @@
 // DrawFrame against a reference drawn pixel by pixel straight from the rules: every mode
-// over random frames (paletted and true colour, with and without masks), positions
+// over random frames (paletted and true colour, with and without masks, scattered pixels
+// and long runs), positions
 // around the clip edges, clip rectangles, HalfDraw, wrap offsets and alpha, with the
 // exact table and with an arbitrary one, on every kernel level of this processor; a part
 // drawn again under a redraw area against the whole draw. Then the clip edge rule and the
@@ -127,6 +128,34 @@ struct TSetSpec {
     std::vector<TRefFrame> Frames;
 };
 
+// A frame of long runs, as drawn sprites have them: each row a sequence of runs of 1 to
+// 80 pixels, each transparent (the key, mask 0), opaque (mask 255), of one partial mask
+// value or of varying partial ones, so the kernels' whole blocks and their tails are
+// drawn, keyed, masked and blended at one level alike.
+TSequenceFrame LongRunFrame(std::mt19937& rng, bool trueColour) {
+    const int w = 1 + int(rng() % 300), h = 1 + int(rng() % 12);
+    TSequenceFrame f = RandomFrame(rng, w, h, trueColour, true);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w;) {
+            const int len = std::min(w - x, 1 + int(rng() % 80));
+            const uint32_t kind = rng() % 4;
+            const uint8_t partial = uint8_t(1 + rng() % 254);
+            for (int i = x; i < x + len; ++i) {
+                const size_t at = size_t(y) * size_t(w) + size_t(i);
+                f.Mask[at] = kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? partial : uint8_t(1 + rng() % 254);
+                const bool key = kind == 0;
+                if (!trueColour) {
+                    f.Pixels[at] = key ? f.KeyIndex : uint8_t(f.KeyIndex + 1 + rng() % 255);
+                } else {
+                    for (int k = 0; k < 3; ++k) f.Pixels[3 * at + size_t(k)] = key ? f.KeyColour[size_t(k)] : uint8_t(rng());
+                    if (!key && f.Pixels[3 * at + 1] == f.KeyColour[1]) f.Pixels[3 * at + 1] ^= 1;
+                }
+            }
+            x += len;
+        }
+    return f;
+}
+
 // Frames of every kind the blitters tell apart, a few larger than the screen.
 std::vector<TSetSpec> MakeSets(TGameFolder& folder, std::mt19937& rng) {
     std::vector<TSetSpec> sets = {{"PalMask", true, {}}, {"PalPlain", true, {}}, {"TrueMask", true, {}},
@@ -145,6 +174,8 @@ std::vector<TSetSpec> MakeSets(TGameFolder& folder, std::mt19937& rng) {
             bool mask = s != 1 && !(s == 4 && i % 3 == 0);
             frames.push_back(RandomFrame(rng, w, h, trueColour, mask));
         }
+        if (s != 1) // frames of long runs, beside the scattered ones
+            for (int i = 0; i < 6; ++i) frames.push_back(LongRunFrame(rng, s == 2 || s == 3 || (s == 4 && i % 2 == 1)));
         folder.WriteSequence(sets[s].Name, frames);
         for (auto& f : frames) sets[s].Frames.push_back({f, sets[s].KeepMask});
     }

@@ -161,7 +161,7 @@ TEST_P(PhotoPresent, GrabReadsTheClipRowsBack) {
     Photo.GrabScreen();
     const int bits = Surface().BitCount();
     for (int y = 0; y < Photo.ScreenHeight; ++y)
-        for (int x = 0; x < Photo.ScreenWidth + 3; ++x) {
+        for (int x = 0; x < std::min(Photo.ScreenWidth + 3, PhotoBufferWidth); ++x) { // a few beyond, in the row
             const uint8_t* got = &Photo.BackBuffer[size_t(y) * 3072 + size_t(x) * 3];
             uint8_t want[3];
             std::memcpy(want, &before[size_t(y) * 3072 + size_t(x) * 3], 3);
@@ -180,11 +180,12 @@ TEST_P(PhotoPresent, GrabReadsTheClipRowsBack) {
         }
 }
 
-// 640x480 has no padding at any depth; 650x30 pads every row at every depth; 800x600
-// pads at 24 bits.
+// 640 wide has no padding at any depth; 650 pads every row at every depth; 800 pads at 24
+// bits; 1024 is the back buffer's own width and pitch at 24 bits, whose whole rows are
+// presented as one block.
 INSTANTIATE_TEST_SUITE_P(Surfaces, PhotoPresent,
                          ::testing::Combine(::testing::Values(16, 24, 32),
-                                            ::testing::Values(640, 650, 800),
+                                            ::testing::Values(640, 650, 800, 1024),
                                             ::testing::Values(30)));
 
 TEST(PhotoPresentValues, WhiteIsFFDFInSixteenBits) {
@@ -342,6 +343,101 @@ TEST(PhotoKernels, ExactBlendOverEveryValue) {
             KernelsForLevel(level)->BlendExact(a.data(), s.data(), l.data(), len);
             KernelsForLevel(klPortable)->BlendExact(b.data(), s.data(), l.data(), len);
             ASSERT_EQ(a, b) << level << " length " << len;
+        }
+    }
+}
+
+// Runs a kernel on copies of exactly the bytes it may read, into a destination with guard
+// bytes after it: what lies beyond the pixels must stay as it was (and the sanitizer sees
+// any read past the inputs).
+constexpr uint8_t Guard = 0xA5;
+std::vector<uint8_t> Guarded(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> v = bytes;
+    v.insert(v.end(), 40, Guard);
+    return v;
+}
+bool GuardsKept(const std::vector<uint8_t>& v, size_t bytes) {
+    return std::all_of(v.begin() + long(bytes), v.end(), [](uint8_t b) { return b == Guard; });
+}
+
+// The blend at one level is the table's entry for every level, source and destination
+// byte; the blend by mask takes the level (mask x scale) >> 10 of each pixel for every mask
+// and every scale from 0 to 256 (mode 3 and each frame alpha of mode 4).
+TEST(PhotoKernels, LevelAndMaskBlendsAreTheTablesEntries) {
+    const std::vector<uint8_t> table = ExactAlphaTable();
+    std::vector<uint8_t> src(65536), dst(65536);
+    for (size_t i = 0; i < 65536; ++i) {
+        src[i] = uint8_t(i >> 8);
+        dst[i] = uint8_t(i);
+    }
+    for (TKernelLevel level : {klPortable, klSSE41, klAVX2}) {
+        const TPhotoKernels* k = KernelsForLevel(level);
+        if (!k) continue;
+        for (unsigned l = 0; l < 64; ++l) {
+            std::vector<uint8_t> out = dst;
+            k->BlendLevel(out.data(), src.data(), out.size(), l);
+            ASSERT_TRUE(std::equal(out.begin(), out.end(), table.begin() + long(l) * 65536)) << level << " level " << l;
+        }
+        // Pixel p: mask p mod 256, channels (s, s ^ 0x5A, 255 - s) over (d, 255 - d, d ^ 0xC3).
+        std::mt19937 rng(level);
+        const size_t pixels = 4096;
+        std::vector<uint8_t> mask(pixels), s3(3 * pixels), d3(3 * pixels);
+        for (size_t p = 0; p < pixels; ++p) {
+            mask[p] = uint8_t(p);
+            const uint8_t s = uint8_t(rng()), d = uint8_t(rng());
+            s3[3 * p] = s, s3[3 * p + 1] = s ^ 0x5A, s3[3 * p + 2] = uint8_t(255 - s);
+            d3[3 * p] = d, d3[3 * p + 1] = uint8_t(255 - d), d3[3 * p + 2] = d ^ 0xC3;
+        }
+        for (unsigned scale = 0; scale <= 256; ++scale) {
+            std::vector<uint8_t> out = d3;
+            k->BlendMasked(out.data(), s3.data(), mask.data(), pixels, scale);
+            for (size_t i = 0; i < 3 * pixels; ++i) {
+                const size_t l = (mask[i / 3] * scale) >> 10;
+                ASSERT_EQ(out[i], table[(l << 16) | (size_t(s3[i]) << 8) | d3[i]])
+                    << level << " scale " << scale << " pixel " << i / 3;
+            }
+        }
+    }
+}
+
+// The fast bodies of the blends and of the palette expansion give the portable bytes at
+// every length up to a few whole blocks and every alignment, and write nothing beyond.
+TEST(PhotoKernels, BlendsAndPaletteExpansionAgreeWithThePortableBodiesAtEveryLength) {
+    std::mt19937 rng(33);
+    const TPhotoKernels& portable = *KernelsForLevel(klPortable);
+    std::vector<uint8_t> palette(1024);
+    for (auto& b : palette) b = uint8_t(rng()); // reserved bytes too: never copied
+    auto bytes = [&](size_t n) {
+        std::vector<uint8_t> v(n);
+        for (auto& b : v) b = uint8_t(rng());
+        return v;
+    };
+    for (TKernelLevel level : {klPortable, klSSE41, klAVX2}) {
+        const TPhotoKernels* k = KernelsForLevel(level);
+        if (!k) continue;
+        for (size_t n = 0; n <= 100; ++n) {
+            const std::vector<uint8_t> index = bytes(n), src = bytes(3 * n), dst = bytes(3 * n), mask = bytes(n);
+            std::vector<uint8_t> got = Guarded(dst);
+            k->ExpandPalette(got.data(), index.data(), n, palette.data());
+            for (size_t i = 0; i < n; ++i)
+                ASSERT_EQ(std::memcmp(&got[3 * i], &palette[4 * index[i]], 3), 0) << level << " length " << n;
+            ASSERT_TRUE(GuardsKept(got, 3 * n)) << level << " length " << n;
+
+            const unsigned scale = n % 3 == 0 ? 256 : unsigned(rng() % 256);
+            got = Guarded(dst);
+            std::vector<uint8_t> want = dst;
+            k->BlendMasked(got.data(), src.data(), mask.data(), n, scale);
+            portable.BlendMasked(want.data(), src.data(), mask.data(), n, scale);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), got.begin())) << level << " length " << n;
+            ASSERT_TRUE(GuardsKept(got, 3 * n)) << level << " length " << n;
+
+            const unsigned l = unsigned(rng() % 64);
+            got = Guarded(dst);
+            want = dst;
+            k->BlendLevel(got.data(), src.data(), 3 * n, l);
+            portable.BlendLevel(want.data(), src.data(), 3 * n, l);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), got.begin())) << level << " length " << n;
+            ASSERT_TRUE(GuardsKept(got, 3 * n)) << level << " length " << n;
         }
     }
 }
