@@ -617,7 +617,7 @@ TEST_F(PhotoDraw, APalettedWritingDrawsAsTheTrueColourOne) {
     std::vector<TSequenceFrame> frames;
     for (int colours : {2, 9, 60, 255, 400}) {
         TSequenceFrame f = RandomFrame(rng, 37, 29, true, true);
-        std::vector<std::array<uint8_t, 3>> pick(size_t(colours));
+        std::vector<std::array<uint8_t, 3>> pick(static_cast<size_t>(colours));
         for (auto& c : pick) c = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
         if (colours != 255) pick[0] = f.KeyColour;
         for (size_t i = 0; i < size_t(f.PixelCount()); ++i) {
