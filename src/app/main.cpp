@@ -8,8 +8,18 @@
 #include "platform/SdlBackend.h"
 
 #include <exception>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 int main() {
+#ifdef __GLIBC__
+    // A fixed threshold: blocks of 128 KiB and more (frames of the menus and grounds) are
+    // mapped alone and given back when freed. By default glibc raises the threshold to the
+    // largest block freed, so after the first battle a ground picture came from the heap
+    // and each later battle left the process some megabytes larger.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     TSdlBackend backend;
     TSdlAudio audio;
     TFfmpegMovieBackend movies;

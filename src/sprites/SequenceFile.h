@@ -43,6 +43,14 @@ struct TSequenceFrame : TSequenceFrameHeader {
 // a paletted frame without a palette gets a black one.
 std::vector<uint8_t> EncodeSequenceFile(std::span<const TSequenceFrame> frames);
 
+// The frame written paletted, when that is smaller: a true-colour frame of more than 512
+// pixels holding at most 256 colours, its key colour counted. Every pixel keeps its colour
+// through the palette, the key colour's pixels (and they alone) take the key index, the mask
+// stays as it is; so the frame draws the same opaque, keyed and masked. Paletted frames alone
+// are wrapped, lifted and halved in keyed drawing: this is for sets drawn in none of those
+// ways. False, with the output untouched, for any other frame.
+bool PalettedFrame(const TSequenceFrame& frame, TSequenceFrame& paletted);
+
 // Decodes a whole file. On failure returns false with the error text ("Wrong version!"
 // for a bad signature, "Read beyond end of file" for a short record) and frames holds the
 // records decoded before the failure.

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -159,4 +160,46 @@ inline TSequenceFrame RandomFrame(std::mt19937& rng, int w, int h, bool trueColo
             f.Mask.push_back(k == 0 ? 0 : k == 1 ? 255 : uint8_t(rng()));
         }
     return f;
+}
+
+// Draws every frame of set A and of set B (registered in the sprite store, which has its
+// tables) at the same places over the same busy background, in each of the modes given, and
+// tells the first frame, mode and place whose pictures or sizes differ ("" when none). The
+// places: inside the screen and cut by its top-left corner. Mode 4 draws at the alpha given.
+inline std::string FirstDrawnDifference(int32_t A, int32_t B, std::initializer_list<uint8_t> modes,
+                                        uint8_t alpha = 150) {
+    std::mt19937 rng(99);
+    std::vector<uint8_t> background(PhotoBufferSize);
+    for (auto& b : background) b = uint8_t(rng());
+    const int32_t high = Photo.GetFrameHigh(A);
+    if (high != Photo.GetFrameHigh(B)) return "the frame counts differ";
+    const std::pair<int32_t, int32_t> places[] = {{400, 300}, {3, 5}};
+    Photo.BackBuffer = background;
+    for (int32_t i = 0; i <= high; ++i) {
+        const FrameInfo fa = Photo.GetFrameInfo(A, i), fb = Photo.GetFrameInfo(B, i);
+        const std::string what = "frame " + std::to_string(i);
+        if (fa.Width != fb.Width || fa.Height != fb.Height || fa.HotX != fb.HotX || fa.HotY != fb.HotY)
+            return what + ": size or hot spot";
+        Photo.SetFrameAlpha(A, i, alpha);
+        Photo.SetFrameAlpha(B, i, alpha);
+        for (uint8_t mode : modes)
+            for (const auto& [x, y] : places) {
+                // The rows the frame can touch, drawn by A, then by B over the same pixels.
+                const int top = std::clamp(y - fa.HotY, 0, PhotoBufferHeight - 1);
+                const int bottom = std::clamp(y - fa.HotY + fa.Height, 0, PhotoBufferHeight);
+                const size_t from = size_t(top) * PhotoBufferPitch, to = size_t(bottom) * PhotoBufferPitch;
+                std::vector<uint8_t> drawn[2];
+                for (int k = 0; k < 2; ++k) {
+                    std::copy(background.begin() + ptrdiff_t(from), background.begin() + ptrdiff_t(to),
+                              Photo.BackBuffer.begin() + ptrdiff_t(from));
+                    Photo.DrawFrame(x, y, true, mode, k == 0 ? A : B, i);
+                    drawn[k].assign(Photo.BackBuffer.begin() + ptrdiff_t(from), Photo.BackBuffer.begin() + ptrdiff_t(to));
+                }
+                if (drawn[0] != drawn[1])
+                    return what + ", mode " + std::to_string(mode) + ", at " + std::to_string(x) + ", " + std::to_string(y);
+            }
+        Photo.SetFrameAlpha(A, i, 255);
+        Photo.SetFrameAlpha(B, i, 255);
+    }
+    return "";
 }

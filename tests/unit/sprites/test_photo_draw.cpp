@@ -639,4 +639,32 @@ TEST_F(PhotoDraw, WrappedFramePartlyLeftOfTheClipFillsOnlyTheVisibleColumns) {
         }
 }
 
+// A set written paletted where its frames allow draws as its true-colour writing does, pixel
+// for pixel, in every mode but the lift and the halved keyed draw (which paletted frames alone
+// take): frames of few colours with keyed pixels and a partial mask, one without a key pixel,
+// and one of too many colours that stays true colour.
+TEST_F(PhotoDraw, APalettedWritingDrawsAsTheTrueColourOne) {
+    std::mt19937 rng(17);
+    std::vector<TSequenceFrame> frames;
+    for (int colours : {2, 9, 60, 255, 400}) {
+        TSequenceFrame f = RandomFrame(rng, 37, 29, true, true);
+        std::vector<std::array<uint8_t, 3>> pick(static_cast<size_t>(colours));
+        for (auto& c : pick) c = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+        if (colours != 255) pick[0] = f.KeyColour;
+        for (size_t i = 0; i < size_t(f.PixelCount()); ++i) {
+            const auto& c = pick[rng() % pick.size()];
+            std::copy(c.begin(), c.end(), f.Pixels.begin() + ptrdiff_t(3 * i));
+        }
+        frames.push_back(f);
+    }
+    std::vector<TSequenceFrame> compact = frames;
+    int paletted = 0;
+    for (TSequenceFrame& f : compact) paletted += PalettedFrame(f, f);
+    ASSERT_EQ(paletted, 4);
+    const int32_t a = AddSet("AsDrawn", frames), b = AddSet("Paletted", compact);
+    EXPECT_EQ(FirstDrawnDifference(a, b, {dmOpaque, dmKeyed, dmMasked, dmMaskedAlpha}), "");
+    // The lift is the paletted frames' own: there the writings part, as they must.
+    EXPECT_NE(FirstDrawnDifference(a, b, {dmLift}), "");
+}
+
 } // namespace

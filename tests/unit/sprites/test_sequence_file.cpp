@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace {
 
@@ -65,7 +68,80 @@ void ExpectSame(const TSequenceFrame& a, const TSequenceFrame& b) {
     EXPECT_EQ(a.Mask, b.Mask);
 }
 
+// A true-colour frame of W x H pixels whose colours cycle through `colours` values (the
+// first of them the key colour when keyed), with a mask of 0 on the key's pixels.
+TSequenceFrame FewColours(int w, int h, int colours, bool keyed) {
+    TSequenceFrame f;
+    f.TrueColour = f.HasMask = true;
+    f.Width = w;
+    f.Height = h;
+    f.HotX = 5;
+    f.HotY = -7;
+    f.KeyColour = {255, 0, 255};
+    for (int i = 0; i < w * h; ++i) {
+        const int c = i % colours;
+        const bool key = keyed && c == 0;
+        const std::array<uint8_t, 3> bgr =
+            key ? f.KeyColour : std::array<uint8_t, 3>{uint8_t(c), uint8_t(c * 7), uint8_t(c >> 8)};
+        f.Pixels.insert(f.Pixels.end(), bgr.begin(), bgr.end());
+        f.Mask.push_back(key ? 0 : uint8_t(40 + c % 200));
+    }
+    return f;
+}
+
 } // namespace
+
+// Which frames go paletted: only true colour, only where the palette pays for itself, only
+// where every colour (the key's among them) finds an index. A paletted one keeps sizes, hot
+// spot and mask, gives each pixel its own colour back, and keys exactly the key's pixels.
+TEST(SequenceFile, PalettedWritingKeepsEveryPixel) {
+    const struct {
+        const char* what;
+        TSequenceFrame frame;
+        bool paletted;
+    } cases[] = {
+        {"few colours, keyed pixels", FewColours(40, 30, 20, true), true},
+        {"256 colours with the key", FewColours(40, 30, 256, true), true},
+        {"255 colours, no key pixel: a spare index holds the key", FewColours(40, 30, 255, false), true},
+        {"256 colours, no key pixel: no index is left for the key", FewColours(40, 30, 256, false), false},
+        {"257 colours", FewColours(40, 30, 257, true), false},
+        {"513 pixels: the palette pays", FewColours(27, 19, 4, true), true},
+        {"512 pixels: it does not", FewColours(32, 16, 4, true), false},
+        {"already paletted", Paletted(40, 30, true, 3), false},
+        {"pixels short of the size", [] { TSequenceFrame f = FewColours(40, 30, 4, true); f.Pixels.pop_back(); return f; }(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSequenceFrame out;
+        out.Width = -1;
+        ASSERT_EQ(PalettedFrame(c.frame, out), c.paletted);
+        if (!c.paletted) {
+            EXPECT_EQ(out.Width, -1) << "left untouched";
+            continue;
+        }
+        EXPECT_FALSE(out.TrueColour);
+        EXPECT_EQ(out.HasMask, c.frame.HasMask);
+        EXPECT_EQ(std::tie(out.Width, out.Height, out.HotX, out.HotY),
+                  std::tie(c.frame.Width, c.frame.Height, c.frame.HotX, c.frame.HotY));
+        EXPECT_EQ(out.Mask, c.frame.Mask);
+        ASSERT_EQ(out.Palette.size(), SequencePaletteSize);
+        ASSERT_EQ(out.Pixels.size(), size_t(c.frame.PixelCount()));
+        const uint8_t* key = out.Palette.data() + 4 * out.KeyIndex;
+        EXPECT_TRUE(std::equal(key, key + 3, c.frame.KeyColour.begin())) << "the key index holds the key colour";
+        for (size_t i = 0; i < out.Pixels.size(); ++i) {
+            const uint8_t* was = c.frame.Pixels.data() + 3 * i;
+            const uint8_t* now = out.Palette.data() + 4 * out.Pixels[i];
+            ASSERT_TRUE(std::equal(was, was + 3, now)) << "pixel " << i;
+            ASSERT_EQ(out.Pixels[i] == out.KeyIndex, std::equal(was, was + 3, c.frame.KeyColour.begin())) << "pixel " << i;
+        }
+        // And it is smaller on disk, and reads back as it was made.
+        EXPECT_LT(EncodeSequenceFile({&out, 1}).size(), EncodeSequenceFile({&c.frame, 1}).size());
+        std::vector<TSequenceFrame> back;
+        std::string error;
+        ASSERT_TRUE(DecodeSequenceFile(EncodeSequenceFile({&out, 1}), back, error)) << error;
+        ExpectSame(back.at(0), out);
+    }
+}
 
 TEST(SequenceFile, RoundTripsEveryFrameKind) {
     std::vector<TSequenceFrame> frames = {

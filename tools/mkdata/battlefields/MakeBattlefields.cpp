@@ -39,7 +39,9 @@ TBattleFiles MakeBattle(const TMakeContext& ctx, const std::string& name) {
 } // namespace
 
 void MakeBattlefields(const TMakeContext& ctx) {
-    for (const TOverlaySetInfo& s : AllOverlaySets()) WriteSpriteSet(ctx, s.Name, s.Frames);
+    // The map draws its pieces masked and nothing else (no wrap, no lift, never halved), so
+    // the few-coloured ones go paletted: half the bytes, the same pixels.
+    for (const TOverlaySetInfo& s : AllOverlaySets()) WriteSpriteSet(ctx, s.Name, PalettedWherePossible(s.Frames));
     MakeTextTable(ctx, "Map");
     std::vector<std::future<TBattleFiles>> work;
     for (const std::string& name : BattleNames())

@@ -141,6 +141,12 @@ void MakeTextTable(const TMakeContext& ctx, const std::string& name) {
     WriteGameFile(ctx, "Data/DAT/" + name + ".dat", bytes);
 }
 
+std::vector<TSequenceFrame> PalettedWherePossible(std::span<const TSequenceFrame> frames) {
+    std::vector<TSequenceFrame> out(frames.begin(), frames.end());
+    for (TSequenceFrame& f : out) PalettedFrame(f, f);
+    return out;
+}
+
 void WriteSpriteSet(const TMakeContext& ctx, const std::string& name,
                     std::span<const TSequenceFrame> frames) {
     WriteGameFile(ctx, "Data/SEQ/" + name + ".seq", EncodeSequenceFile(frames));

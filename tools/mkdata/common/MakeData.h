@@ -79,6 +79,10 @@ std::vector<std::string> ReadContentLines(const TMakeContext& ctx, const std::st
 // Scrambles content/dat/<Name>.txt into Data/DAT/<Name>.dat, line for line.
 void MakeTextTable(const TMakeContext& ctx, const std::string& name);
 
+// The frames, each written paletted where that is smaller and draws the same (PalettedFrame):
+// for sets the game never draws wrapped, lifted or halved.
+std::vector<TSequenceFrame> PalettedWherePossible(std::span<const TSequenceFrame> frames);
+
 // Writes Data/SEQ/<Name>.seq.
 void WriteSpriteSet(const TMakeContext& ctx, const std::string& name,
                     std::span<const TSequenceFrame> frames);
