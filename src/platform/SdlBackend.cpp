@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -34,6 +35,24 @@ TShiftState ShiftOfButtons(Uint32 buttons) {
     if (buttons & SDL_BUTTON_RMASK) s |= ssRight;
     if (buttons & SDL_BUTTON_MMASK) s |= ssMiddle;
     return s;
+}
+
+// True when the renderer draws through an OpenGL that rasterises on the processor (a
+// machine or a virtual display without a graphics card): a whole-window textured draw
+// there costs more than SDL's own software renderer writing into the window's image.
+bool RasterisesOnProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using TGetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<TGetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString || !SDL_GL_GetCurrentContext()) return false;
+    constexpr unsigned GlRenderer = 0x1F01;
+    const unsigned char* name = getString(GlRenderer);
+    if (!name) return false;
+    const std::string text(reinterpret_cast<const char*>(name));
+    return text.find("llvmpipe") != std::string::npos || text.find("softpipe") != std::string::npos ||
+           text.find("Software Rasterizer") != std::string::npos;
 }
 
 } // namespace
@@ -121,7 +140,15 @@ bool TSdlBackend::PollEvent(TPlatformEvent& out) {
             switch (e.window.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED: out.Type = Kind::FocusGained; return true;
             case SDL_WINDOWEVENT_FOCUS_LOST: out.Type = Kind::FocusLost; return true;
-            case SDL_WINDOWEVENT_EXPOSED: out.Type = Kind::Expose; return true;
+            case SDL_WINDOWEVENT_EXPOSED:
+                // The picture is put back at once from the texture: an unchanged frame
+                // that follows is not presented again.
+                Repaint();
+                out.Type = Kind::Expose;
+                return true;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED: Repaint(); continue;
             case SDL_WINDOWEVENT_CLOSE: out.Type = Kind::CloseRequest; return true;
             default: continue;
             }
@@ -218,6 +245,13 @@ bool TSdlBackend::OpenDisplay(int width, int height, bool fullScreen) {
             return false;
         }
         s.Renderer = SDL_CreateRenderer(s.Window, -1, SDL_RENDERER_ACCELERATED);
+        if (s.Renderer && RasterisesOnProcessor(s.Renderer)) {
+            // The window's image goes to the display server as it is (shared memory),
+            // not through OpenGL again.
+            SDL_DestroyRenderer(s.Renderer);
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            s.Renderer = SDL_CreateRenderer(s.Window, -1, SDL_RENDERER_SOFTWARE);
+        }
         if (!s.Renderer) s.Renderer = SDL_CreateRenderer(s.Window, -1, SDL_RENDERER_SOFTWARE);
         if (!s.Renderer) {
             std::fprintf(stderr, "vostrane: %s\n", SDL_GetError());
@@ -264,12 +298,32 @@ void TSdlBackend::CloseDisplay() {
     s.Width = s.Height = 0;
 }
 
-void TSdlBackend::ShowFrame(const uint32_t* pixels, int width, int height) {
+void TSdlBackend::ShowFrame(const uint32_t* pixels, int width, int height,
+                            std::span<const TFrameRect> changed) {
     TState& s = *State;
     if (!s.Texture || width != s.Width || height != s.Height) return;
-    SDL_UpdateTexture(s.Texture, nullptr, pixels, width * 4);
+    if (changed.empty()) return; // the window already shows this picture
+    for (const TFrameRect& r : changed) {
+        const SDL_Rect rect{r.X, r.Y, r.Width, r.Height};
+        SDL_UpdateTexture(s.Texture, &rect, pixels + size_t(r.Y) * width + r.X, width * 4);
+    }
+    Repaint();
+}
+
+void TSdlBackend::Repaint() {
+    TState& s = *State;
+    if (!s.Texture) return;
+    // The black bands beside a picture of another aspect; none when it fills the window.
+    int outW = 0, outH = 0;
+    SDL_Rect view{};
+    SDL_GetRendererOutputSize(s.Renderer, &outW, &outH);
+    SDL_RenderGetViewport(s.Renderer, &view);
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetScale(s.Renderer, &scaleX, &scaleY);
+    const bool fills = view.x == 0 && view.y == 0 && int(float(view.w) * scaleX) >= outW &&
+                       int(float(view.h) * scaleY) >= outH;
     SDL_SetRenderDrawColor(s.Renderer, 0, 0, 0, 255);
-    SDL_RenderClear(s.Renderer);
+    if (!fills) SDL_RenderClear(s.Renderer);
     SDL_RenderCopy(s.Renderer, s.Texture, nullptr, nullptr);
     SDL_RenderPresent(s.Renderer);
 }
