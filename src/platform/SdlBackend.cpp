@@ -6,7 +6,6 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -35,24 +34,6 @@ TShiftState ShiftOfButtons(Uint32 buttons) {
     if (buttons & SDL_BUTTON_RMASK) s |= ssRight;
     if (buttons & SDL_BUTTON_MMASK) s |= ssMiddle;
     return s;
-}
-
-// True when the renderer draws through an OpenGL that rasterises on the processor (a
-// machine or a virtual display without a graphics card): a whole-window textured draw
-// there costs more than SDL's own software renderer writing into the window's image.
-bool RasterisesOnProcessor(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
-    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
-    using TGetString = const unsigned char* (*)(unsigned);
-    auto getString = reinterpret_cast<TGetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (!getString || !SDL_GL_GetCurrentContext()) return false;
-    constexpr unsigned GlRenderer = 0x1F01;
-    const unsigned char* name = getString(GlRenderer);
-    if (!name) return false;
-    const std::string text(reinterpret_cast<const char*>(name));
-    return text.find("llvmpipe") != std::string::npos || text.find("softpipe") != std::string::npos ||
-           text.find("Software Rasterizer") != std::string::npos;
 }
 
 } // namespace
@@ -245,13 +226,6 @@ bool TSdlBackend::OpenDisplay(int width, int height, bool fullScreen) {
             return false;
         }
         s.Renderer = SDL_CreateRenderer(s.Window, -1, SDL_RENDERER_ACCELERATED);
-        if (s.Renderer && RasterisesOnProcessor(s.Renderer)) {
-            // The window's image goes to the display server as it is (shared memory),
-            // not through OpenGL again.
-            SDL_DestroyRenderer(s.Renderer);
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            s.Renderer = SDL_CreateRenderer(s.Window, -1, SDL_RENDERER_SOFTWARE);
-        }
         if (!s.Renderer) s.Renderer = SDL_CreateRenderer(s.Window, -1, SDL_RENDERER_SOFTWARE);
         if (!s.Renderer) {
             std::fprintf(stderr, "vostrane: %s\n", SDL_GetError());
