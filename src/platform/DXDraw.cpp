@@ -96,17 +96,21 @@ void TSurfaceCanvas::Draw(int x, int y, const TRGBPicture& picture) {
 }
 
 void ConvertSurfaceToRGB32(const uint8_t* pixels, int pitch, int width, int height, int bitCount,
-                           const TGammaRamp& gamma, uint32_t* out) {
+                           const TGammaRamp& gamma, uint32_t* out, int outStride) {
+    if (outStride <= 0) outStride = width;
     // Lookup tables from each 8-bit channel to its shifted, gamma-corrected output.
     uint32_t red[256], green[256], blue[256];
+    bool identity = true;
     for (int i = 0; i < 256; ++i) {
+        identity = identity && gamma.Red[i] >> 8 == i && gamma.Green[i] >> 8 == i &&
+                   gamma.Blue[i] >> 8 == i;
         red[i] = uint32_t(gamma.Red[i] >> 8) << 16;
         green[i] = uint32_t(gamma.Green[i] >> 8) << 8;
         blue[i] = uint32_t(gamma.Blue[i] >> 8);
     }
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = pixels + size_t(y) * pitch;
-        uint32_t* dst = out + size_t(y) * width;
+        uint32_t* dst = out + size_t(y) * size_t(outStride);
         if (bitCount == 16) {
             for (int x = 0; x < width; ++x) {
                 uint32_t v = uint32_t(src[2 * x] | (src[2 * x + 1] << 8));
@@ -114,6 +118,16 @@ void ConvertSurfaceToRGB32(const uint8_t* pixels, int pitch, int width, int heig
                 dst[x] = red[(r << 3) | (r >> 2)] | green[(g << 2) | (g >> 4)] |
                          blue[(b << 3) | (b >> 2)];
             }
+        } else if (identity && width > 0) {
+            // The ramp changes nothing: each pixel is its own three bytes, read as one
+            // little-endian word (the row's last pixel alone, not to read past the row).
+            const int step = bitCount / 8;
+            for (int x = 0; x < width - 1; ++x, src += step) {
+                uint32_t v;
+                std::memcpy(&v, src, 4);
+                dst[x] = v & 0xFFFFFFu;
+            }
+            dst[width - 1] = (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
         } else {
             const int step = bitCount / 8;
             for (int x = 0; x < width; ++x, src += step)
@@ -133,6 +147,8 @@ void TDXDraw::Initialize() {
         throw EDisplayError("The display cannot be opened");
     for (TDirectDrawSurface& s : Surfaces) s.Create(Display.Width, Display.Height, Display.BitCount);
     Frame.assign(size_t(Display.Width) * size_t(Display.Height), 0);
+    Shown.assign(Surfaces[0].Memory.size(), 0);
+    ShownValid = false;
     IsInitialized = true;
     ShowFront();
 }
@@ -144,6 +160,9 @@ void TDXDraw::Finalize() {
     for (TDirectDrawSurface& s : Surfaces) s.Free();
     Frame.clear();
     Frame.shrink_to_fit();
+    Shown.clear();
+    Shown.shrink_to_fit();
+    ShownValid = false;
 }
 
 void TDXDraw::Flip() {
@@ -154,9 +173,61 @@ void TDXDraw::Flip() {
 
 void TDXDraw::ShowFront() {
     if (!IsInitialized) return;
-    ConvertSurfaceToRGB32(Front->Pixels(), Front->Pitch(), Front->Width(), Front->Height(),
-                          Front->BitCount(), Gamma, Frame.data());
-    Backend.ShowFrame(Frame.data(), Front->Width(), Front->Height());
+    const int width = Front->Width(), height = Front->Height(), pitch = Front->Pitch();
+    const int bytesPerPixel = BytesPerPixel(Front->BitCount());
+    const uint8_t* front = Front->Pixels();
+    uint8_t* shown = Shown.data();
+    // The picture is compared in tiles; each row of tiles gives rectangles of neighbouring
+    // changed tiles, so a small change scattered over the screen (a river's water, units
+    // fidgeting) is converted and handed on as a few small pieces.
+    constexpr int TileWidth = 64, TileHeight = 16;
+    const int tileColumns = (width + TileWidth - 1) / TileWidth;
+    std::vector<uint8_t>& dirty = DirtyTiles;
+    Changed.clear();
+    PreviousRow.clear();
+    for (int top = 0; top < height; top += TileHeight) {
+        const int rows = std::min(TileHeight, height - top);
+        CurrentRow.clear();
+        dirty.assign(size_t(tileColumns), ShownValid ? 0 : 1);
+        for (int y = top; ShownValid && y < top + rows; ++y) {
+            const size_t row = size_t(y) * pitch;
+            for (int tx = 0; tx < tileColumns; ++tx) {
+                if (dirty[size_t(tx)]) continue;
+                const size_t x = size_t(tx) * TileWidth * bytesPerPixel;
+                const size_t n = size_t(std::min(TileWidth, width - tx * TileWidth)) * bytesPerPixel;
+                dirty[size_t(tx)] = std::memcmp(front + row + x, shown + row + x, n) != 0;
+            }
+        }
+        for (int tx = 0; tx < tileColumns;) {
+            if (!dirty[size_t(tx)]) {
+                ++tx;
+                continue;
+            }
+            const int first = tx;
+            while (tx < tileColumns && dirty[size_t(tx)]) ++tx;
+            const int left = first * TileWidth, right = std::min(tx * TileWidth, width);
+            // A piece just as wide as one of the row of tiles above makes that one taller.
+            size_t index = Changed.size();
+            for (size_t k : PreviousRow)
+                if (Changed[k].X == left && Changed[k].Width == right - left) index = k;
+            if (index < Changed.size())
+                Changed[index].Height += rows;
+            else
+                Changed.push_back({left, top, right - left, rows});
+            CurrentRow.push_back(index);
+        }
+        std::swap(PreviousRow, CurrentRow);
+    }
+    for (const TFrameRect& r : Changed) {
+        const size_t offset = size_t(r.Y) * pitch + size_t(r.X) * bytesPerPixel;
+        ConvertSurfaceToRGB32(front + offset, pitch, r.Width, r.Height, Front->BitCount(), Gamma,
+                              Frame.data() + size_t(r.Y) * width + r.X, width);
+        for (int y = 0; y < r.Height; ++y)
+            std::memcpy(shown + offset + size_t(y) * pitch, front + offset + size_t(y) * pitch,
+                        size_t(r.Width) * bytesPerPixel);
+    }
+    ShownValid = true;
+    Backend.ShowFrame(Frame.data(), width, height, Changed);
 }
 
 bool TDXDraw::GetGammaRamp(TGammaRamp& ramp) const {
@@ -165,6 +236,7 @@ bool TDXDraw::GetGammaRamp(TGammaRamp& ramp) const {
 }
 
 bool TDXDraw::SetGammaRamp(const TGammaRamp& ramp) {
+    if (!(ramp == Gamma)) ShownValid = false; // every pixel is converted again
     Gamma = ramp;
     ShowFront();
     return true;

@@ -76,9 +76,10 @@ private:
     bool Locked = false;
 };
 
-// Converts a surface's pixels to 0x00RRGGBB through the gamma ramp's upper bytes.
+// Converts a surface's pixels to 0x00RRGGBB through the gamma ramp's upper bytes; the rows
+// of out are outStride pixels apart (0: width).
 void ConvertSurfaceToRGB32(const uint8_t* pixels, int pitch, int width, int height, int bitCount,
-                           const TGammaRamp& gamma, uint32_t* out);
+                           const TGammaRamp& gamma, uint32_t* out, int outStride = 0);
 
 class TDXDraw {
 public:
@@ -106,6 +107,8 @@ public:
     bool GetGammaRamp(TGammaRamp& ramp) const;
     bool SetGammaRamp(const TGammaRamp& ramp); // shown at once
     // Shows the front surface again (after a gamma change, or when the window was covered).
+    // Only the parts that differ from the picture shown last are converted and handed on
+    // as changed, so an unchanged picture costs one comparison of the surface.
     void ShowFront();
 
 private:
@@ -114,6 +117,13 @@ private:
     TDirectDrawSurface* Front = &Surfaces[0];
     TDirectDrawSurface* Back = &Surfaces[1];
     TGammaRamp Gamma = TGammaRamp::Identity();
-    std::vector<uint32_t> Frame;
+    std::vector<uint32_t> Frame; // the shown picture, converted through the gamma ramp
+    // The surface bytes Frame was converted from, row for row at the surfaces' pitch;
+    // not valid after the mode or the ramp changed, when the whole picture is converted.
+    std::vector<uint8_t> Shown;
+    bool ShownValid = false;
+    std::vector<TFrameRect> Changed;
+    std::vector<uint8_t> DirtyTiles; // of one row of tiles
+    std::vector<size_t> PreviousRow, CurrentRow; // Changed's pieces ending at a row of tiles
     bool IsInitialized = false;
 };

@@ -20,7 +20,10 @@ public:
     void WaitEvent(int64_t untilSteadyMs) override;
     bool OpenDisplay(int width, int height, bool fullScreen) override;
     void CloseDisplay() override { DisplayOpen = false; }
-    void ShowFrame(const uint32_t* pixels, int width, int height) override;
+    // Takes only the changed rectangles into LastFrame (the whole frame when its size
+    // changed), so a rectangle the display leaves out shows as a stale picture in tests.
+    void ShowFrame(const uint32_t* pixels, int width, int height,
+                   std::span<const TFrameRect> changed) override;
     void SetTitle(const std::string& title) override { Title = title; }
     int MessageBox(const std::string& text, const std::string& caption,
                    TMessageButtons buttons) override;
@@ -42,6 +45,8 @@ public:
     std::vector<uint32_t> LastFrame; // 0x00RRGGBB
     int FrameWidth = 0, FrameHeight = 0;
     int FramesShown = 0;
+    std::vector<TFrameRect> LastChanged; // the changed rectangles of the last frame
+    int64_t ChangedPixels = 0;           // the area of every changed rectangle shown so far
     std::vector<TMessageBoxRecord> MessageBoxes;
     std::deque<int> MessageBoxAnswers; // answers given in turn; mrOk when none is left
     std::deque<TPlatformEvent> Events;

@@ -7,7 +7,14 @@
 #include "platform/PlatformEvents.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
+
+// A rectangle of a shown frame: columns X..X+Width-1, rows Y..Y+Height-1.
+struct TFrameRect {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    bool operator==(const TFrameRect&) const = default;
+};
 
 enum class TMessageButtons : uint8_t { mbOK, mbOKCancel, mbYesNo };
 enum : int { mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
@@ -29,7 +36,11 @@ public:
     virtual bool OpenDisplay(int width, int height, bool fullScreen) = 0;
     virtual void CloseDisplay() = 0;
     // Shows a frame of 0x00RRGGBB pixels, width x height, rows top-down, no padding.
-    virtual void ShowFrame(const uint32_t* pixels, int width, int height) = 0;
+    // Changed lists where it differs from the frame shown before (the whole frame after
+    // the display was opened); outside them it is that frame. Empty: nothing changed, and
+    // the window may be left as it is.
+    virtual void ShowFrame(const uint32_t* pixels, int width, int height,
+                           std::span<const TFrameRect> changed) = 0;
 
     virtual void SetTitle(const std::string& title) = 0;
     // A modal message box; text and caption in code page 1250. Returns an mr* result.

@@ -121,7 +121,15 @@ bool TSdlBackend::PollEvent(TPlatformEvent& out) {
             switch (e.window.event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED: out.Type = Kind::FocusGained; return true;
             case SDL_WINDOWEVENT_FOCUS_LOST: out.Type = Kind::FocusLost; return true;
-            case SDL_WINDOWEVENT_EXPOSED: out.Type = Kind::Expose; return true;
+            case SDL_WINDOWEVENT_EXPOSED:
+                // The picture is put back at once from the texture: an unchanged frame
+                // that follows is not presented again.
+                Repaint();
+                out.Type = Kind::Expose;
+                return true;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED: Repaint(); continue;
             case SDL_WINDOWEVENT_CLOSE: out.Type = Kind::CloseRequest; return true;
             default: continue;
             }
@@ -264,12 +272,32 @@ void TSdlBackend::CloseDisplay() {
     s.Width = s.Height = 0;
 }
 
-void TSdlBackend::ShowFrame(const uint32_t* pixels, int width, int height) {
+void TSdlBackend::ShowFrame(const uint32_t* pixels, int width, int height,
+                            std::span<const TFrameRect> changed) {
     TState& s = *State;
     if (!s.Texture || width != s.Width || height != s.Height) return;
-    SDL_UpdateTexture(s.Texture, nullptr, pixels, width * 4);
+    if (changed.empty()) return; // the window already shows this picture
+    for (const TFrameRect& r : changed) {
+        const SDL_Rect rect{r.X, r.Y, r.Width, r.Height};
+        SDL_UpdateTexture(s.Texture, &rect, pixels + size_t(r.Y) * width + r.X, width * 4);
+    }
+    Repaint();
+}
+
+void TSdlBackend::Repaint() {
+    TState& s = *State;
+    if (!s.Texture) return;
+    // The black bands beside a picture of another aspect; none when it fills the window.
+    int outW = 0, outH = 0;
+    SDL_Rect view{};
+    SDL_GetRendererOutputSize(s.Renderer, &outW, &outH);
+    SDL_RenderGetViewport(s.Renderer, &view);
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetScale(s.Renderer, &scaleX, &scaleY);
+    const bool fills = view.x == 0 && view.y == 0 && int(float(view.w) * scaleX) >= outW &&
+                       int(float(view.h) * scaleY) >= outH;
     SDL_SetRenderDrawColor(s.Renderer, 0, 0, 0, 255);
-    SDL_RenderClear(s.Renderer);
+    if (!fills) SDL_RenderClear(s.Renderer);
     SDL_RenderCopy(s.Renderer, s.Texture, nullptr, nullptr);
     SDL_RenderPresent(s.Renderer);
 }

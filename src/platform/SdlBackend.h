@@ -18,13 +18,17 @@ public:
     void WaitEvent(int64_t untilSteadyMs) override;
     bool OpenDisplay(int width, int height, bool fullScreen) override;
     void CloseDisplay() override;
-    void ShowFrame(const uint32_t* pixels, int width, int height) override;
+    // Uploads only the changed rectangles; presents nothing when none changed.
+    void ShowFrame(const uint32_t* pixels, int width, int height,
+                   std::span<const TFrameRect> changed) override;
     void SetTitle(const std::string& title) override;
     int MessageBox(const std::string& text, const std::string& caption,
                    TMessageButtons buttons) override;
 
 private:
     struct TState;
+    // Shows the texture again: the window was uncovered, shown or resized.
+    void Repaint();
     std::unique_ptr<TState> State;
     TSystemClock SystemClock;
 };

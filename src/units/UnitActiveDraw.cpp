@@ -140,6 +140,14 @@ public:
         for (const GroundStaticType& g : Ground.SceneryItems)
             Pieces.push_back({g.Visible ? AnchoredRect(Ground.ScenerySet, g.Frame, g.X, g.Y) : ActiveRectType{},
                               HexOrder(g.Column, g.Row)});
+        for (size_t k = 0; k < Pieces.size(); ++k) {
+            const ActiveRectType& r = Pieces[k].Rect;
+            if (r.Empty()) continue;
+            ByTop.push_back(k);
+            TallestPiece = std::max(TallestPiece, int64_t(r.Bottom) - r.Top);
+        }
+        std::sort(ByTop.begin(), ByTop.end(),
+                  [this](size_t a, size_t b) { return Pieces[a].Rect.Top < Pieces[b].Rect.Top; });
     }
 
     std::vector<int32_t> Drawable; // in the painter's order
@@ -204,10 +212,17 @@ public:
     }
 
 private:
+    // The orders of the pieces over the rectangle (in no particular order: they are only
+    // counted). Only pieces whose top lies within the tallest piece's height above the
+    // rectangle can reach into it, so the search starts there in the pieces by top.
     std::vector<int64_t> OrdersIn(const ActiveRectType& Rect) const {
         std::vector<int64_t> orders;
-        for (const TPiece& p : Pieces)
-            if (Overlap(p.Rect, Rect)) orders.push_back(p.Order);
+        if (Rect.Empty()) return orders;
+        const int64_t from = int64_t(Rect.Top) - TallestPiece;
+        auto k = std::lower_bound(ByTop.begin(), ByTop.end(), from,
+                                  [this](size_t a, int64_t top) { return Pieces[a].Rect.Top < top; });
+        for (; k != ByTop.end() && Pieces[*k].Rect.Top <= Rect.Bottom; ++k)
+            if (Overlap(Pieces[*k].Rect, Rect)) orders.push_back(Pieces[*k].Order);
         return orders;
     }
     size_t PiecesAfter(const std::vector<int64_t>& Orders, int32_t Unit) const {
@@ -226,6 +241,8 @@ private:
     // whose hex draws none (half drawn).
     std::vector<int64_t> SceneryAfter;
     std::vector<TPiece> Pieces; // by scenery index
+    std::vector<size_t> ByTop;  // the pieces drawn, by the top of their rectangle
+    int64_t TallestPiece = 0;   // the largest Bottom - Top of a piece drawn
 };
 
 } // namespace

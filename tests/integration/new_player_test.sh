@@ -11,9 +11,6 @@ source "$(dirname "$0")/window_session.sh"
 printf '\x18\x00\x00\x00\x20\x03\x00\x00\x58\x02\x00\x00\x00\x00\x00\x00\x01\x01\x01\x00' >"$game/Vostrane.set"
 printf '\x44\xac\x00\x00\x10\x00\x00\x00\x01\x01\x01\x01\x64\x00\x00\x00\x64\x00\x00\x00\x00\x00\x00\x00' >>"$game/Vostrane.set"
 
-# The colour of a screen point of a photo, as "R G B".
-pixel() { /usr/bin/convert "$out/real_window_$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
-
 start_game
 wait_not_black player_intro "the intro video"
 xdotool key --window "$window" Return
@@ -26,16 +23,7 @@ shot player_list
 click_at 240 248 1      # its first row: The Ford on the Wkra
 click_at 810 686 1      # Start: the loading screen with the briefing
 shot player_loading
-# Loading is done when the last cell of the progress strip is lit (orange, not the dark
-# of an empty cell); the sanitizer build takes its time.
-for _ in $(seq 120); do
-    shot player_briefing >/dev/null
-    read -r r g b <<<"$(pixel player_briefing 883 581)"
-    [ "$r" -gt 150 ] && [ "$b" -lt 120 ] && break
-    sleep 1
-done
-[ "$r" -gt 150 ] || fail "the battle did not finish loading (last progress cell $r $g $b)"
-echo "screenshot: $out/real_window_player_briefing.png"
+wait_battle_loaded player_briefing
 click_at 810 686 3      # Start: the battle's intro slide
 shot player_battle_intro
 not_black player_battle_intro "the battle's intro"

@@ -4,10 +4,13 @@
 
 #include "data/UnitGlobal.h"
 #include "data/UnitRandom.h"
+#include "menu/UnitMenu.h"
 #include "panel/UnitPanel.h"
 #include "platform/Application.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TEST(MainLoop, BlinkOnTogglesAfterEvery11TicksAndStepTickComesEveryThird) {
     TGameHarness game;
@@ -229,4 +232,38 @@ TEST(MainLoop, TheCodeWordsSwitchLimitedSight) {
     NetGameRunning = true;
     game.Type("JSYVMSXBKZGHO");
     EXPECT_TRUE(SightLimited) << "code words do nothing in a network game";
+}
+
+// An idle menu hands the window nothing to show: the menu is drawn in full every tick,
+// yet the picture is the same, so no rectangle is changed; a button lit by the pointer is
+// handed on as a part of the screen, not the whole, and the shown frame is the surface.
+TEST(MainLoop, AnIdleMenuShowsNoChangeAndALitButtonOnlyItsPart) {
+    TGameHarness game;
+    ASSERT_TRUE(game.Start());
+    game.MouseMove(5, 5);
+    ASSERT_TRUE(game.SettleMenu());
+    game.Tick(25); // past a blink of either phase
+    const std::vector<uint32_t> settled = game.Backend.LastFrame;
+    for (int tick = 0; tick < 30; ++tick) {
+        const int frames = game.Backend.FramesShown;
+        const int64_t changed = game.Backend.ChangedPixels;
+        game.Tick();
+        EXPECT_GT(game.Backend.FramesShown, frames) << "every tick still flips";
+        EXPECT_EQ(game.Backend.ChangedPixels, changed) << "tick " << tick;
+    }
+    EXPECT_EQ(game.Backend.LastFrame, settled);
+
+    // A button of the main menu under the pointer.
+    const MenuRegion& button = Menu.Region(1, 6);
+    game.MouseMove((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2);
+    int64_t largest = 0, shown = 0;
+    for (int tick = 0; tick < 4; ++tick) {
+        const int64_t before = game.Backend.ChangedPixels;
+        game.Tick();
+        largest = std::max(largest, game.Backend.ChangedPixels - before);
+        shown += game.Backend.ChangedPixels - before;
+    }
+    EXPECT_GT(shown, 0) << "the lit button is shown";
+    EXPECT_LT(largest, int64_t(640) * 480 / 2) << "only the part around it";
+    EXPECT_NE(game.Backend.LastFrame, settled);
 }

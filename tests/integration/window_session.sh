@@ -99,3 +99,19 @@ changed_pixels() {
 }
 # A click at a point of the screen, after the mouse has rested there.
 click_at() { xdotool mousemove "$1" "$2"; sleep 0.3; xdotool click 1; sleep "${3:-1.5}"; }
+# The colour of a screen point of a photo, as "R G B".
+pixel() { /usr/bin/convert "$out/real_window_$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
+# Waits up to two minutes on the loading screen, photographed as NAME, until the battle has
+# loaded: the last cell of the progress strip is lit (orange, not the dark of an empty
+# cell); the sanitizer build takes its time.
+wait_battle_loaded() {
+    local r g b
+    for _ in $(seq 120); do
+        shot "$1" >/dev/null
+        read -r r g b <<<"$(pixel "$1" 883 581)"
+        [ "$r" -gt 150 ] && [ "$b" -lt 120 ] && break
+        sleep 1
+    done
+    [ "$r" -gt 150 ] || fail "the battle did not finish loading (last progress cell $r $g $b)"
+    echo "screenshot: $out/real_window_$1.png"
+}

@@ -163,3 +163,84 @@ TEST(Display, RefusesDepthsItCannotShowAndWindowsThatCannotOpen) {
     EXPECT_FALSE(backend.DisplayOpen);
     draw.Flip(); // nothing to show, nothing happens
 }
+
+namespace {
+
+// The front surface converted in full through the ramp: what the window must show.
+std::vector<uint32_t> WholeFront(TDXDraw& draw) {
+    TDirectDrawSurface& s = draw.Primary();
+    TGammaRamp gamma;
+    draw.GetGammaRamp(gamma);
+    std::vector<uint32_t> picture(size_t(s.Width()) * s.Height());
+    ConvertSurfaceToRGB32(s.Pixels(), s.Pitch(), s.Width(), s.Height(), s.BitCount(), gamma,
+                          picture.data());
+    return picture;
+}
+
+bool Covers(const std::vector<TFrameRect>& rects, int x, int y) {
+    for (const TFrameRect& r : rects)
+        if (x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height) return true;
+    return false;
+}
+
+} // namespace
+
+// Showing hands on only what changed since the picture before; the headless window takes
+// only those rectangles, so a part left out would show as a stale picture here. Random
+// edits of both surfaces (points, rows, blocks, at the edges) across flips in turn.
+TEST_P(DisplayFixture, OnlyTheChangedPartsAreHandedOnAndTheWindowShowsTheWholeSurface) {
+    const int bits = GetParam();
+    Open(bits, 203, 77); // not a whole number of tiles either way
+    EXPECT_EQ(Backend.LastChanged, (std::vector<TFrameRect>{{0, 0, 203, 77}}))
+        << "the first picture is handed on whole";
+    Draw.Flip();
+    EXPECT_TRUE(Backend.LastChanged.empty()) << "the other surface is as black";
+
+    std::mt19937 rng(uint32_t(bits) * 7 + 1);
+    for (int round = 0; round < 60; ++round) {
+        TSurfaceCanvas canvas = Draw.Surface().Canvas();
+        const int kind = int(rng() % 4);
+        const int x = int(rng() % 203), y = int(rng() % 77);
+        const uint32_t colour = rng() & 0xFFFFFF;
+        if (kind == 0) canvas.FillRect(x, y, x + 1, y + 1, colour);
+        if (kind == 1) canvas.FillRect(0, y, 203, y + 1, colour);
+        if (kind == 2) canvas.FillRect(x, y, x + 1 + int(rng() % 90), y + 1 + int(rng() % 40), colour);
+        if (kind == 3) canvas.FillRect(202, 76, 203, 77, colour); // the last pixel
+        Draw.Flip();
+        ASSERT_EQ(Backend.LastFrame, WholeFront(Draw)) << "round " << round;
+        if (kind == 3 && Draw.Primary().PixelRGB(202, 76) != Draw.Surface().PixelRGB(202, 76))
+            EXPECT_TRUE(Covers(Backend.LastChanged, 202, 76)) << "round " << round;
+    }
+    // Both surfaces alike, then a single point: nothing far from it is handed on.
+    for (int i = 0; i < 2; ++i) {
+        Draw.Surface().Canvas().FillRect(0, 0, 203, 77, 0);
+        Draw.Flip();
+    }
+    Draw.Flip();
+    EXPECT_TRUE(Backend.LastChanged.empty());
+    Draw.Surface().Canvas().FillRect(0, 0, 1, 1, 0x123456);
+    Draw.Flip();
+    EXPECT_TRUE(Covers(Backend.LastChanged, 0, 0));
+    EXPECT_FALSE(Covers(Backend.LastChanged, 150, 60));
+}
+
+// A new ramp changes every pixel shown: the whole picture is handed on, and the same ramp
+// again changes nothing.
+TEST(Display, ANewRampHandsOnTheWholePictureAndTheSameRampNothing) {
+    THeadlessBackend backend("/tmp/vostrane");
+    Application.Initialize(backend);
+    TDXDraw draw(backend);
+    draw.Display.Width = 100;
+    draw.Display.Height = 60;
+    draw.Initialize();
+    draw.Primary().Canvas().FillRect(10, 10, 20, 20, 0x804020);
+    TGammaRamp ramp = TGammaRamp::Identity();
+    ASSERT_TRUE(draw.SetGammaRamp(ramp));
+    EXPECT_FALSE(backend.LastChanged.empty()) << "the drawn square";
+    ASSERT_TRUE(draw.SetGammaRamp(ramp));
+    EXPECT_TRUE(backend.LastChanged.empty());
+    for (int i = 0; i < 256; ++i) ramp.Red[i] = uint16_t(i * 100);
+    ASSERT_TRUE(draw.SetGammaRamp(ramp));
+    EXPECT_EQ(backend.LastChanged, (std::vector<TFrameRect>{{0, 0, 100, 60}}));
+    EXPECT_EQ(backend.LastFrame, WholeFront(draw));
+}

@@ -1,0 +1,160 @@
+// The battle's frame and tick on each shipped battle at 1024x768 and 24 bits, in the
+// headless game (the main form on the test platform), beside a memcpy of the screen in the
+// same run. Each battle is loaded the way the game starts it (its files, its map, the
+// start after its intro), with nothing ordered: the units fidget, the water moves.
+//   BM_BattleFrameFull   the frame after a scroll: ground, map, units, presented whole,
+//                        flipped and shown (the view moves by a pixel each time, so every
+//                        row of the picture changes)
+//   BM_BattleFrameIdle   the frame of a tick in which nothing was ordered
+//   BM_BattleLogicTick   the battle's logic tick alone
+//   BM_BattleTimerTick   the whole timer tick: the logic tick, the frame, the flip
+#include "GameHarness.h"
+#include "app/UnitWorld.h"
+#include "battlefield/UnitGround.h"
+#include "battlefield/UnitMap.h"
+#include "data/UnitGlobal.h"
+#include "data/UnitSettings.h"
+#include "menu/UnitMenu.h"
+#include "platform/Application.h"
+#include "platform/DXDraw.h"
+#include "sprites/UnitPhoto.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const Battles[] = {"P001s", "P002s", "P003s"};
+
+// The one headless game of the run (the form and the application object are single).
+TGameHarness& Game() {
+    static std::unique_ptr<TGameHarness> game;
+    if (!game) {
+        game = std::make_unique<TGameHarness>();
+        if (!game->Start()) throw std::runtime_error("the headless game did not start");
+    }
+    return *game;
+}
+
+// Loads the battle as its start does and runs a few ticks, so the first frame is behind.
+// Other benchmarks of the run may have replaced the store, the map or the display, so
+// every run loads again from the files.
+bool EnterBattle(benchmark::State& state) {
+    try {
+        TGameHarness& game = Game();
+        DXDraw = &game.Form->DXDrawComponent;
+        Photo = TPhoto();
+        Photo.LoadSpriteTables("Memory.dat");
+        GameState = gsMenu;
+        Settings.Width = 1024; // the battle's display, as the graphics options set it
+        Settings.Height = 768;
+        Menu.SwitchDisplay(1024, 768, 24);
+        const std::string battle = Battles[state.range(0)];
+        World.LoadBattle(battle + ".dat");
+        World.LoadBattleMap(MapFile);
+        CampaignSide = 0;
+        World.StartBattleAfterIntro();
+        game.MouseMove(512, 300); // away from the edges, where the view would scroll
+        game.Tick(6);
+        if (!IsBattleState(GameState) || DXDraw->Width() != 1024)
+            throw std::runtime_error("the battle did not start at 1024x768 (state " +
+                                     std::to_string(GameState) + ", width " +
+                                     std::to_string(DXDraw->Width()) + ")");
+        state.SetLabel(battle);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return false;
+    }
+    return true;
+}
+
+// The tick's counters and clock as the timer moves them: one tick in three is a step of
+// the ground's animation.
+void AdvanceTickCounters() {
+    Game().Backend.TestClock.Advance(50);
+    if (--StepCountdown < 0) {
+        StepCountdown = StepTicks;
+        StepTick = true;
+    } else {
+        StepTick = false;
+    }
+}
+
+// The tail of the timer tick after the frame: the flip, then the rectangles once more.
+void FlipAndPresent() {
+    DXDraw->Flip();
+    Photo.PresentDirty();
+}
+
+void BM_BattleFrameFull(benchmark::State& state) {
+    if (!EnterBattle(state)) return;
+    const int32_t x = Ground.ScrollX, y = Ground.ScrollY;
+    int step = 0;
+    for (auto _ : state) {
+        Ground.SetScroll(x + (++step & 1), y);
+        Ground.SetGroundRedraw(true);
+        Map.SetRedrawMap(true);
+        World.Frame(true);
+        FlipAndPresent();
+        benchmark::ClobberMemory();
+    }
+    Ground.SetScroll(x, y);
+}
+BENCHMARK(BM_BattleFrameFull)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_BattleFrameIdle(benchmark::State& state) {
+    if (!EnterBattle(state)) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        AdvanceTickCounters();
+        World.LogicTick();
+        state.ResumeTiming();
+        World.Frame(true);
+        FlipAndPresent();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BattleFrameIdle)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_BattleLogicTick(benchmark::State& state) {
+    if (!EnterBattle(state)) return;
+    for (auto _ : state) {
+        AdvanceTickCounters();
+        World.LogicTick();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BattleLogicTick)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_BattleTimerTick(benchmark::State& state) {
+    if (!EnterBattle(state)) return;
+    TGameHarness& game = Game();
+    for (auto _ : state) {
+        game.Tick();
+        benchmark::ClobberMemory();
+    }
+    if (!IsBattleState(GameState)) state.SkipWithError("the battle ended while measured");
+}
+BENCHMARK(BM_BattleTimerTick)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// The anchor: the 1024x768 screen of 24-bit pixels copied row by row at the back buffer's
+// pitch.
+void BM_FrameAnchorMemcpy(benchmark::State& state) {
+    std::vector<uint8_t> source(PhotoBufferSize, 7);
+    std::vector<uint8_t> target(PhotoBufferSize, 0);
+    const size_t row = 1024 * 3;
+    for (auto _ : state) {
+        for (size_t y = 0; y < 768; ++y)
+            std::memcpy(target.data() + y * PhotoBufferPitch, source.data() + y * PhotoBufferPitch, row);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 1024 * 768 * 3);
+}
+BENCHMARK(BM_FrameAnchorMemcpy)->Unit(benchmark::kMicrosecond);
+
+} // namespace
