@@ -388,7 +388,7 @@ int64_t TGround::KeptScroll(int64_t Scroll, int32_t Tiles, int32_t Tile, int32_t
 }
 
 void TGround::GroundTick() {
-    if (NetGameRunning && PauseCount > 0) return;
+    if (GamePaused()) return;
 
     // 1. Edge scrolling, kept on the ground.
     const int32_t width = Photo.ScreenWidth, height = Photo.ScreenHeight;
