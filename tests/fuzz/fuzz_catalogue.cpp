@@ -30,20 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)ready;
 
-    std::vector<std::string> lines(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n')
-            lines.emplace_back();
-        else
-            lines.back().push_back(char(data[i]));
-    }
-    try {
-        WriteDataFile(DatFolder + "Active.dat", lines);
-    } catch (const std::exception&) {
-        return 0; // lines the data file cannot hold (the writer refuses them)
-    }
-    ResetDataReader();
-    WriteFileBytes(LogFile, {}); // the log stays small
+    if (!PutInputAsDataFile("Active.dat", data, size)) return 0;
     Active = TActive();
     try {
         Active.LoadActive("Battle.dat");
