@@ -11,8 +11,8 @@
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "control/UnitControlHooks.h"
+#include "control/UnitNetMessages.h"
 #include "data/UnitGlobal.h"
-#include "data/UnitRandom.h"
 #include "data/UnitUtils.h"
 #include "platform/DXTimer.h"
 #include "platform/PlatformEvents.h"
@@ -30,9 +30,6 @@ namespace {
 
 constexpr const char* PauseQuestion = "Opponent's pause! Stop the game?";
 constexpr const char* StopNote = "Opponent stoped the game!";
-
-// The network's message kinds the control answers here.
-enum : uint8_t { nmPause = 10, nmResume = 11, nmStop = 12, nmEndTurn = 16 };
 
 bool PlayerSide(uint8_t Kind) { return Kind == 1 || Kind == 2; }
 
@@ -118,9 +115,8 @@ void TControl::StartTurn() {
 
 void TControl::EndTurn() {
     // The peer carries out the same hand-over with the seed of this moment.
-    OutMessage.SetSeed(RandSeed);
-    OutMessage.SetKind(nmEndTurn);
-    // Hook (UnitControl, network messages): SendToAll();
+    StartMessage(nmEndTurn);
+    SendToAll();
     NextTurn();
 }
 
