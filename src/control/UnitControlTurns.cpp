@@ -3,9 +3,9 @@
 // every logic tick, the completion callbacks of the units, and the battle won or lost at
 // once by a typed word.
 //
-// Hook points: the weather, the network messages and the player's command table (keys
-// beyond the end of the turn, mouse commands) are still to come. Where the control calls
-// them, a comment "Hook (UnitName): call" stands at the exact place in the sequence.
+// The key tables and the clicks are the player's commands (UnitControlCommands.cpp).
+// Hook points: the weather and the network messages are still to come. Where the control
+// calls them, a comment "Hook (UnitName): call" stands at the exact place in the sequence.
 #include "control/UnitControl.h"
 
 #include "battlefield/UnitGround.h"
@@ -160,21 +160,22 @@ void TControl::ControlTick() {
         //     one, its first message is handled; the end of the turn stops the tick:
         //     if (NetGameRunning && QueueNotEmpty && !HandleMessage()) return;
         // (d) Hook (UnitControl, network messages): chat typing, while ChatActive.
-        KeyCommands();
+        if (!KeyCommands()) return;
         break;
     case 2:
         // (c) Hook (UnitControl, network messages): the network player's messages, its end
         //     of turn with "Your tourn!" for the local side:
         //     if (QueueNotEmpty && !HandleMessage()) return;
-        // (d) Hook (UnitControl, player commands): chat typing and the reduced key set
-        //     while the network player moves.
+        // (d) Hook (UnitControl, network messages): chat typing, while ChatActive; then the
+        //     reduced key set while the network player moves.
+        if (!NetworkTurnKeys()) return;
         break;
     case 4:
         if (AITurnOver) {
             NextTurn();
             return;
         }
-        // Hook (UnitControl, player commands): the reduced key set while the computer moves.
+        if (!ComputerTurnKeys()) return;
         break;
     default:
         break;
@@ -208,27 +209,6 @@ bool TControl::AnswerMessageBox() {
     }
     PopMessage();
     return true;
-}
-
-void TControl::KeyCommands() {
-    switch (KeyCode) {
-    case VK_SPACE:
-        if (!GamePaused() && !PanelMessageShown() && GameState == gsBattle) {
-            EndTurn();
-            KeyCode = 0;
-        }
-        break;
-    // Hook (UnitControl, player commands): the rest of the key table (digits, A, C, D, E,
-    // I, M, N, Q, R, S, U, W, Z); I, M and Q only while not GamePaused().
-    default:
-        break;
-    }
-}
-
-void TControl::MouseStep() {
-    if (GameState != gsBattle || GamePaused()) return;
-    // Hook (UnitControl, player commands): the mouse commands on the battlefield.
-    if (SideKind(CurrentSide) == 4 && !AIChargeDone) AIChargePhase();
 }
 
 // ---- "Simultaneous" ----
