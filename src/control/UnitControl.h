@@ -3,7 +3,8 @@
 // the battle's parameters read from its "[CONTROL]" section, the steps that open a battle
 // (LoadControl when it is loaded, EnterBattle when its map is in place), and the turns:
 // whose turn it is, the hand-over, the three game modes and the per-tick control
-// (UnitControlTurns.cpp), the computer opponent's phases (UnitControlComputer.cpp).
+// (UnitControlTurns.cpp), the player's commands inside a turn (UnitControlCommands.cpp),
+// the computer opponent's phases (UnitControlComputer.cpp).
 #pragma once
 
 #include <array>
