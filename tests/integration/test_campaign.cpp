@@ -175,3 +175,55 @@ TEST(Campaign, TheSecondBattleLoadsWithTheArmyOfTheFirstAndDeploysItFromTheReser
         GameState = gsMenu;
     }
 }
+
+// Each continuation battle of the campaign loads on the field it is fought on, with the
+// other side's army, the same targets as the battle of the list on that field (the castle's
+// walls and gate), its own briefing, and opens with the deployment view for the army
+// carried over.
+TEST(Campaign, EveryContinuationBattleLoadsOnItsFieldAndOpensWithTheDeploymentView) {
+    TGameHarness game;
+    ASSERT_TRUE(game.Start());
+    game.Tick(2);
+    ASSERT_NO_FATAL_FAILURE(StartTheFord(game));
+    const std::vector<ActiveDataType> carried = ArmyAfterTheFord();
+    ASSERT_GE(carried.size(), 3u);
+    const struct {
+        const char* File;
+        const char* Field; // the battle of the list fought on the same ground
+        const char* Ground;
+        const char* Title;
+    } battles[] = {{"P002k.dat", "P002s.dat", "Forest", "The Pursuit to the Ridge"},
+                   {"P003k.dat", "P003s.dat", "Castle", "The Storm of Zlotoria"}};
+    for (const auto& b : battles) {
+        SCOPED_TRACE(b.File);
+        // The field's own battle, for its targets.
+        BattleFile = b.Field;
+        World.LoadBattle(BattleFile);
+        World.LoadBattleMap(MapFile);
+        const size_t targets = Map.Targets.size();
+        const size_t vital = Map.VitalHexes.size();
+        BattleRunning = false;
+
+        Active.CarriedArmy.assign(carried.begin(), carried.begin() + 3);
+        BattleFile = b.File;
+        Menu.BattleKind = 3;
+        World.LoadBattle(BattleFile);
+        World.LoadBattleMap(MapFile);
+        EXPECT_TRUE(Menu.LoadError.empty()) << Menu.LoadError.back();
+        EXPECT_EQ(MapFile, std::string(b.File).substr(0, 5) + ".map");
+        EXPECT_EQ(Ground.GroundName, b.Ground);
+        EXPECT_EQ(Map.MapTitle, b.Title);
+        EXPECT_EQ(Map.Targets.size(), targets);
+        EXPECT_EQ(Map.VitalHexes.size(), vital);
+        EXPECT_TRUE(Sound.SlideSoundPlaying()) << "the briefing is spoken";
+        game.ClickMenuRegion(1);
+        ASSERT_TRUE(BattleRunning);
+        EXPECT_EQ(GameState, gsDeploy);
+        EXPECT_EQ(Active.GetReserveCount(), 3);
+        EXPECT_GE(MarkedHexes(), 3);
+        game.Tick(3);
+        game.SaveScreenshot(std::string("/tmp/vostrane-campaign-") + b.Ground + "-deploy.png");
+        BattleRunning = false;
+        GameState = gsMenu;
+    }
+}
