@@ -425,8 +425,9 @@ bool CutScenePlayable(const std::string& name) {
         if (JpegSize(TTempFolder::Read(Game("Data/JPG/" + name + "-" + std::to_string(width) + ".jpg"))) !=
             std::make_pair(width, width * 3 / 4))
             return false;
+    const std::vector<uint8_t> bytes = TTempFolder::Read(Game("Data/WAV/" + name + ".wav"));
     TWaveImage wave;
-    return ParseWave(TTempFolder::Read(Game("Data/WAV/" + name + ".wav")), wave);
+    return ParseWave(bytes, wave);
 }
 
 // The map file a battle text names on the first line of its [MAP] ("-": its own name).
@@ -496,6 +497,36 @@ TEST(Campaign, TheChainFromTheFirstBattleReachesItsEndWithEveryFilePresent) {
         EXPECT_GE(enemies, 5u) << file;
     }
     EXPECT_GE(fought, 1) << "the first battle leads on";
+}
+
+// The campaign's own slides as the sound device reads their waves: the road between two
+// battles and the three ends, each music with its lines spoken over it, at the level of
+// the other slides and ending in silence; the voice comes in after the music's first
+// phrase, so the middle of the wave is far louder than silence.
+TEST(Campaign, TheCampaignSlidesWavesCarryMusicAndVoiceAtTheSlidesLevel) {
+    for (const char* name : {"Ford", "Pursuit", "WWin", "WLose", "WTie"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> bytes = TTempFolder::Read(Game(std::string("Data/WAV/") + name + ".wav"));
+        TWaveImage image; // views the bytes
+        ASSERT_TRUE(ParseWave(bytes, image));
+        ASSERT_EQ(image.Format.Channels, 1);
+        ASSERT_EQ(image.Format.BitsPerSample, 16);
+        SoundCheck::TSound s;
+        s.Format = image.Format;
+        s.Channels.resize(1);
+        for (size_t i = 0; i + 1 < image.Data.size(); i += 2)
+            s.Channels[0].push_back(float(int16_t(image.Data[i] | image.Data[i + 1] << 8)) / 32768.0f);
+        const SoundCheck::TLevels levels = SoundCheck::Measure(s);
+        EXPECT_NEAR(levels.PeakDb, -3, 0.5);
+        EXPECT_EQ(levels.Clipped, 0u);
+        EXPECT_LT(levels.LastAbs, 0.01);
+        // Two lines spoken after a 2.4 s phrase outlast the music alone (9 s at the most),
+        // and take no minute.
+        EXPECT_GT(s.Seconds(), 10.0);
+        EXPECT_LT(s.Seconds(), 30.0);
+        const double rate = image.Format.SamplesPerSec;
+        EXPECT_GT(SoundCheck::RmsDb(s.Channels[0], size_t(3.0 * rate), size_t(2.0 * rate)), -30);
+    }
 }
 
 // mkdata's check of a game folder names each piece a battle would miss in the game.
