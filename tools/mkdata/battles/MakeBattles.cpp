@@ -433,9 +433,12 @@ void MakeBattles(const TMakeContext& ctx) {
     if (fought.empty() || fought.size() > 4)
         throw std::runtime_error("the campaign's end shows its fields, 1 to 4, but the campaign has " +
                                  std::to_string(fought.size()));
-    for (TBattleOpening& o : openings)
-        if (o.Next >= 0 || std::find(fought.begin(), fought.end(), size_t(&o - openings.data())) != fought.end())
-            o.SmallGround = ShrunkGround(o.Ground, PlaceGroundWidth);
+    // The fields the campaign's slides show: the road's two ends and the fields fought.
+    std::set<size_t> shown(fought.begin(), fought.end());
+    for (size_t i = 0; i < openings.size(); ++i)
+        if (openings[i].Next >= 0) shown.insert({i, size_t(openings[i].Next)});
+    for (size_t i : shown)
+        openings[i].SmallGround = ShrunkGround(openings[i].Ground, PlaceGroundWidth);
 
     std::vector<std::future<TOpeningSounds>> sounds;
     for (const TBattleOpening& o : openings)
