@@ -3,7 +3,8 @@
 // first shipped battle loaded once as a network battle against the peer, and for every
 // input the battle as it was loaded, then the input cut into blocks of any length, each
 // handed to the session's message event as the transport raises it (from the peer, from a
-// stranger or from the local player's own id), then the world's ticks that handle them.
+// stranger or from the local player's own id), then the world's ticks that handle them and
+// a frame that draws what they changed.
 //
 // Input: byte 0 chooses whose turn it is and the game mode; then blocks, each a 2-byte
 // little-endian header (its low 11 bits the block's length, its top bits the sender) and
@@ -201,6 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (header & 0x800) World.LogicTick();
     }
     for (int tick = 0; tick < blocks + TicksAfter && IsBattleState(GameState); ++tick) World.LogicTick();
+    // What the peer changed is drawn too (names, equipment, new units, the view).
+    if (IsBattleState(GameState)) World.Frame(true);
     CheckBattle(game);
     return 0;
 }
