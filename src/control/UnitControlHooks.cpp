@@ -29,55 +29,47 @@ void PanelAddMessage(const std::string& Text, int32_t Side) {
     // Panel.AddMessage(Text, Side);
     PanelDoor.Lines.push_back({Text, Side});
     while (PanelDoor.Lines.size() > PanelDoorLines) PanelDoor.Lines.pop_front();
+    PanelDoor.Messages = true;
 }
-
-namespace {
-
-// The panel's switches as this door keeps them until the panel does.
-struct {
-    bool Messages = false, MiniMap = false, Description = false, Marker = false;
-} Switches;
-
-} // namespace
 
 bool PanelMessagesVisible() {
     // return Panel.MessagesVisible;
-    return Switches.Messages;
+    return PanelDoor.Messages;
 }
 
 void PanelSetMessagesVisible(bool Value) {
     // Panel.MessagesVisible := Value;
-    Switches.Messages = Value;
+    PanelDoor.Messages = Value;
 }
 
 bool PanelMiniMapVisible() {
     // return Panel.MiniMapVisible;
-    return Switches.MiniMap;
+    return PanelDoor.MiniMap;
 }
 
 void PanelSetMiniMapVisible(bool Value) {
     // Panel.MiniMapVisible := Value;
-    Switches.MiniMap = Value;
+    PanelDoor.MiniMap = Value;
 }
 
 bool PanelDescriptionVisible() {
     // return Panel.DescriptionVisible;
-    return Switches.Description;
+    return PanelDoor.Description;
 }
 
 void PanelSetDescriptionVisible(bool Value) {
     // Panel.DescriptionVisible := Value;
-    Switches.Description = Value;
+    PanelDoor.Description = Value;
 }
 
 bool PanelMarkerVisible() {
     // return Panel.MarkerVisible;
-    return Switches.Marker;
+    return PanelDoor.Marker;
 }
 
 void PanelSetMarkerVisible(bool Value) {
     // Panel.MarkerVisible := Value;
-    Switches.Marker = Value;
+    PanelDoor.Marker = Value;
 }
 
 void PanelClearHint() {

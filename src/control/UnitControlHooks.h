@@ -16,8 +16,9 @@ bool PanelMessageBlocks(); // a box that blocks the game is shown (MessageStopsG
 // door notes the text of the box asked for (PanelDoor.ShownText) and shows nothing.
 void PanelShowMessage(const std::string& Text, bool Button, bool RedrawNow, bool StopsGame);
 void PanelHideMessage();
-// Panel.AddMessage(Text, Side): a line of the message list, in the colour of Side. Default:
-// the door keeps the last PanelDoorLines lines (PanelDoor.Lines), oldest first.
+// Panel.AddMessage(Text, Side): a line of the message list, in the colour of Side; the list
+// is shown. Default: the door keeps the last PanelDoorLines lines (PanelDoor.Lines), oldest
+// first, and its message list switch goes on.
 void PanelAddMessage(const std::string& Text, int32_t Side);
 
 // What the door keeps of the calls above while no panel takes them: the battle control
@@ -30,12 +31,14 @@ constexpr size_t PanelDoorLines = 16;
 struct TPanelDoor {
     std::string ShownText; // the last box asked for; empty after PanelHideMessage
     std::deque<TPanelDoorLine> Lines;
+    // The panel's four switches below (all off at the start of a battle).
+    bool Messages = false, MiniMap = false, Description = false, Marker = false;
 };
 extern TPanelDoor PanelDoor;
 
 // ---- The panel's switches, its typed name, its list and its redraw (TPanel) ----
-// Until the panel keeps them, the four switches are flags kept by this door (all off at
-// the start), so that the keys that toggle them work.
+// Until the panel keeps them, the four switches are flags kept by this door (PanelDoor,
+// all off at the start of a battle), so that the keys that toggle them work.
 bool PanelMessagesVisible();           // Panel.MessagesVisible: the message list (key D)
 void PanelSetMessagesVisible(bool Value);
 bool PanelMiniMapVisible();            // Panel.MiniMapVisible: the small map (key M)

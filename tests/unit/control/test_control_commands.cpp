@@ -765,3 +765,16 @@ TEST_F(ControlCommands, InANetworkGameTrainingSendsTheNewExperienceAndUTrainsOnl
 }
 
 } // namespace
+
+TEST_F(ControlCommands, ThePanelsSwitchesStartOffWithEveryBattleAndALineOfTheListShowsIt) {
+    Sides[1].Kind = 1;
+    CurrentSide = LocalSide = 1;
+    GameState = gsBattle;
+    for (uint16_t key : {uint16_t('D'), uint16_t('M'), uint16_t('Q'), uint16_t('S')}) Key(key);
+    ASSERT_TRUE(PanelMessagesVisible() && PanelMiniMapVisible() && PanelDescriptionVisible() && PanelMarkerVisible());
+    Control.ResetBattle();
+    EXPECT_FALSE(PanelMessagesVisible() || PanelMiniMapVisible() || PanelDescriptionVisible() || PanelMarkerVisible())
+        << "the battle before does not leave its switches on";
+    PanelAddMessage("Opponent> well met", 2);
+    EXPECT_TRUE(PanelMessagesVisible()) << "a new line shows the list";
+}
