@@ -16,6 +16,7 @@
 #include "menu/UnitMenu.h"
 #include "panel/UnitPanel.h"
 #include "platform/Application.h"
+#include "platform/LocalSession.h"
 #include "sprites/UnitPhoto.h"
 
 #include <exception>
@@ -59,6 +60,7 @@ bool ReadSettingsAndMakeLog() {
 
 TFormMain::TFormMain(TPlatformBackend& backend, TSoundBackend& soundBackend, TMovieBackend& movieBackend)
     : DXDrawComponent(backend), DXSoundComponent(soundBackend), MediaPlayerComponent(movieBackend) {
+    DXPlayComponent.AddTransport(std::make_unique<TLocalSession>());
     DXTimerComponent.Interval = 50;
     DXTimerComponent.ActiveOnly = true;
     DXTimerComponent.OnTimer = [this](int lag) { DXTimerTimer(lag); };
