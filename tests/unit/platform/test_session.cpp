@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,8 +67,16 @@ struct TRawPeer {
         EXPECT_EQ(connect(Fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
     }
     ~TRawPeer() { Hangup(); }
+    // Writes all the bytes; while the socket is full the application pumps its messages,
+    // so the host in this process reads them (a bounded number of rounds).
     void Write(const std::vector<uint8_t>& bytes) {
-        ASSERT_EQ(::send(Fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+        size_t done = 0;
+        for (int round = 0; round < 100000 && done < bytes.size(); ++round) {
+            const ssize_t n = ::send(Fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) done += size_t(n);
+            else Application.ProcessMessages();
+        }
+        ASSERT_EQ(done, bytes.size());
     }
     void Frame(uint8_t type, const std::vector<uint8_t>& body) { Write(TLocalSession::Frame(type, body)); }
     void Hello(const std::string& name) {
@@ -360,13 +367,10 @@ TEST_F(SessionFixture, ABlockTooLongIsDroppedAndTheConnectionGoesOn) {
     ASSERT_TRUE(PumpUntil([&] { return host.Remote() != nullptr; }));
     // A block one byte over the bound, then an unknown frame type, then a good block.
     std::vector<uint8_t> huge = TLocalSession::Frame(TLocalSession::frBlock, Block(TLocalSession::MaxBlock + 1, 5));
-    std::thread writer([&] {
-        peer.Write(huge);
-        peer.Frame(77, {1, 2, 3});
-        peer.Frame(TLocalSession::frBlock, {'a', 'b', 'c'});
-    });
-    ASSERT_TRUE(PumpUntil([&] { return host.Count('M') == 1; }, 100000));
-    writer.join();
+    peer.Write(huge);
+    peer.Frame(77, {1, 2, 3});
+    peer.Frame(TLocalSession::frBlock, {'a', 'b', 'c'});
+    ASSERT_TRUE(PumpUntil([&] { return host.Count('M') == 1; }));
     EXPECT_EQ(host.Events.back().Data, (std::vector<uint8_t>{'a', 'b', 'c'}));
     EXPECT_EQ(host.Events.back().Player.Name, "RAW");
     EXPECT_NE(Log().find("too long"), std::string::npos);
@@ -418,4 +422,19 @@ TEST_F(SessionFixture, AJoinerToldNonsenseByItsHostLeaves) {
     EXPECT_TRUE(joiner.Events.empty());
     ::close(fd);
     ::close(listener);
+}
+
+TEST_F(SessionFixture, APeerThatNeverReadsIsCutOffOnceItsOutboxIsFull) {
+    TEndpoint host, joiner;
+    Connect(host, joiner);
+    const std::vector<uint8_t> block = Block(TLocalSession::MaxBlock, 4);
+    const int32_t peer = host.Remote()->ID;
+    // The joiner pumps no more: what its socket does not take stays in the host's outbox,
+    // up to the bound, and the block that would pass it breaks the connection off.
+    for (size_t i = 0; i <= TLocalSession::MaxOutbox / TLocalSession::MaxBlock + 1; ++i)
+        host.Play.SendMessage(peer, block);
+    host.Play.ProcessSession();
+    EXPECT_EQ(host.Count('D'), 1);
+    EXPECT_TRUE(host.Play.Opened());
+    EXPECT_NE(Log().find("takes no more data"), std::string::npos);
 }
