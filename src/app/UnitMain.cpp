@@ -5,6 +5,7 @@
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "control/UnitControl.h"
+#include "control/UnitNetMessages.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitErrors.h"
 #include "data/UnitFiles.h"
@@ -19,6 +20,7 @@
 #include "platform/LocalSession.h"
 #include "sprites/UnitPhoto.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -36,6 +38,13 @@ void SendPauseMessage() {}
 void PanelMousePress(int, int) {}
 void PanelMouseDrag(int, int) {}
 void PanelMouseRelease() {}
+
+// Player names and a user battle's name on the wire: a short string of at most 16 characters.
+constexpr int NetNameLength = 16;
+// Messages waiting in the receive queue at most (one is handled a tick), and whether the
+// drop of one beyond them is in the error log.
+constexpr size_t MaxQueuedMessages = 4096;
+bool QueueOverflowLogged = false;
 
 // Ticks run, and the tick count when the mouse button last went down: a click released
 // before any tick saw it is kept in ShortClick for the next tick.
@@ -75,6 +84,11 @@ TFormMain::TFormMain(TPlatformBackend& backend, TSoundBackend& soundBackend, TMo
         DXDrawMouseUp(b, s, x, y);
     };
     Application.OnPaint = [this] { FormPaint(); };
+    DXPlayComponent.OnAddPlayer = [this](const TDXPlayPlayer& p) { DXPlayAddPlayer(p); };
+    DXPlayComponent.OnDeletePlayer = [this](const TDXPlayPlayer& p) { DXPlayDeletePlayer(p); };
+    DXPlayComponent.OnMessage = [this](const TDXPlayPlayer& from, std::span<const uint8_t> data) {
+        DXPlayMessage(from, data);
+    };
     FormMain = this;
 }
 
@@ -388,6 +402,75 @@ void TFormMain::DXDrawMouseUp(TMouseButton, TShiftState, int, int) {
         MouseButton = 0;
     }
     PanelMouseRelease();
+}
+
+// ---- The network session's events ----
+//
+// They only queue data and change the side table, so they may come inside any nested
+// message loop (the waits, the start handshakes).
+
+void TFormMain::DXPlayAddPlayer(const TDXPlayPlayer& Player) {
+    if (!Player.Remote) return; // the local player's own entry
+    if (NetGameRunning && BattleRunning) {
+        // A latecomer is refused: the stop, to that player alone.
+        StartMessage(nmStop);
+        DXPlayComponent.SendMessage(Player.ID, OutMessage.Bytes);
+        return;
+    }
+    PeerPresent = true;
+    // What was queued before this player came belongs to no one who plays now.
+    ClearReceiveQueue();
+
+    // The first free side is the new player's; the lobby's state goes to every player.
+    int32_t given = 0;
+    for (int32_t side = 1; side <= 2 && given == 0; ++side)
+        if (Sides[size_t(side)].Kind == 0) {
+            Sides[size_t(side)] = SideInfo{2, Player.ID, 0};
+            given = side;
+        }
+    StartMessage(nmLobbyState);
+    OutMessage.SetInt(NetMessage::ofsArg1, BattleNumber);
+    OutMessage.SetInt(NetMessage::ofsArg2, 0); // the lobby's second battle setting, which comes with the lobby
+    OutMessage.SetInt(NetMessage::ofsArg3, given); // 0: no side was free
+    OutMessage.Bytes[NetMessage::ofsArg4] = GameMode;
+    for (int32_t side = 1; side <= 2; ++side) {
+        const int offset = NetMessage::ofsSideTable + 12 * (side - 1);
+        OutMessage.Bytes[size_t(offset)] = Sides[size_t(side)].Kind;
+        OutMessage.SetInt(offset + 4, Sides[size_t(side)].PlayerId);
+        OutMessage.Bytes[size_t(offset + 8)] = Sides[size_t(side)].Ready;
+    }
+    OutMessage.SetShortString(NetMessage::ofsMapName, NetNameLength, BattleNumber < 0 ? BattleName : std::string());
+    SendToAll();
+}
+
+void TFormMain::DXPlayDeletePlayer(const TDXPlayPlayer& Player) {
+    int32_t occupied = 0;
+    for (int32_t side = 1; side <= 2; ++side) {
+        SideInfo& s = Sides[size_t(side)];
+        if (s.Kind == 2 && s.PlayerId == Player.ID) s.Kind = 0, s.PlayerId = 0;
+        if (s.Kind != 0) ++occupied;
+    }
+    if (occupied <= 1) PeerPresent = false;
+}
+
+void TFormMain::DXPlayMessage(const TDXPlayPlayer& From, std::span<const uint8_t> Data) {
+    // During a network battle only the two sides' players are heard.
+    if (BattleRunning && NetGameRunning && NetPlayerSide(From.ID) == 0) return;
+    // A peer that sends faster than one message a tick is handled could otherwise fill the
+    // memory: beyond the bound its messages are dropped, and the log says so once.
+    if (ReceiveQueue.size() >= MaxQueuedMessages) {
+        if (!QueueOverflowLogged) WriteErrorLog("Network error: the receive queue is full; messages are dropped");
+        QueueOverflowLogged = true;
+        return;
+    }
+    QueueOverflowLogged = false;
+    NetMessage& m = ReceiveQueue.emplace_back();
+    std::copy_n(Data.begin(), std::min(Data.size(), m.Bytes.size()), m.Bytes.begin());
+    // Who sent it is the session's word, whatever the bytes say.
+    m.SetInt(NetMessage::ofsSenderId, From.ID);
+    std::fill_n(m.Bytes.begin() + NetMessage::ofsSenderName, NetNameLength + 1, uint8_t(0));
+    m.SetShortString(NetMessage::ofsSenderName, NetNameLength, From.Name);
+    QueueNotEmpty = true;
 }
 
 void TFormMain::MediaPlayerNotify() { MoviePlayer.MediaPlayerNotify(); }

@@ -11,6 +11,7 @@
 #include "platform/PlatformEvents.h"
 
 #include <cstdint>
+#include <span>
 
 class TFormMain {
 public:
@@ -35,6 +36,11 @@ public:
     void DXDrawMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     void DXDrawMouseMove(TShiftState Shift, int X, int Y);
     void DXDrawMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+
+    // The network session's events: a player joined, a player left, a message arrived.
+    void DXPlayAddPlayer(const TDXPlayPlayer& Player);
+    void DXPlayDeletePlayer(const TDXPlayPlayer& Player);
+    void DXPlayMessage(const TDXPlayPlayer& From, std::span<const uint8_t> Data);
 
     // The media player's notify event: the end of a cut-scene part.
     void MediaPlayerNotify();

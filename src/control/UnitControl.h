@@ -3,7 +3,8 @@
 // the battle's parameters read from its "[CONTROL]" section, the steps that open a battle
 // (LoadControl when it is loaded, EnterBattle when its map is in place), and the turns:
 // whose turn it is, the hand-over, the three game modes and the per-tick control
-// (UnitControlTurns.cpp), the computer opponent's phases (UnitControlComputer.cpp).
+// (UnitControlTurns.cpp), the computer opponent's phases (UnitControlComputer.cpp), the
+// network messages received and the chat line typed (UnitControlMessages.cpp).
 #pragma once
 
 #include <array>
@@ -68,6 +69,20 @@ public:
     void MoveFinished(int32_t Unit);
     void AttackFinished(int32_t Unit);
 
+    // ---- The network messages (UnitControlMessages.cpp) ----
+    // The first queued message of a network battle: the peer's pause, withdrawal and stop,
+    // its commands (checked, then carried out with the seed it sent), its end of turn, its
+    // chat line; an unknown kind or a command that fails its checks is removed without
+    // effect. False when the tick stops here (the peer stopped the game, or the turn passed).
+    bool HandleMessage();
+    // The second chance of a chat line within the local player's tick: a chat line first in
+    // the queue is shown and removed.
+    void ShowQueuedChatLine();
+    // The local player types a chat line (while ChatActive): backspace, enter (the line goes
+    // to ChatAddressee, or to every player, and into the message list), escape, and the
+    // characters of the line; each of these keys is consumed.
+    void ChatTyping();
+
     // ---- The computer opponent (UnitControlComputer.cpp) ----
     // Its three phases: charges, then moves, then attacks from place; when none finds
     // anything more to do, AITurnOver ends the turn at the next tick.
@@ -104,6 +119,9 @@ private:
 
 // Logic ticks per second: 1000 div the interval of the game's timer.
 int32_t TicksPerSecond();
+// The side (1 or 2) a network player of the session plays, by the player's id; 0 for a
+// player who plays neither (UnitControlMessages.cpp).
+int32_t NetPlayerSide(int32_t PlayerId);
 
 extern TControl Control;
 

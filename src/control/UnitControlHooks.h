@@ -1,15 +1,34 @@
 // The calls the battle control makes into the floor above it that it cannot call directly:
-// the panel's message box. A door: each function is the one place its call goes through;
-// until the panel's message box exists each does nothing or answers the default written
-// beside it (UnitControlHooks.cpp). The panel connects it by defining the bodies in its own
-// folder (panel/UnitPanelForControl.cpp) and removing them here.
+// the panel's message box and message list. A door: each function is the one place its
+// call goes through; until the panel's message box exists each does nothing or answers the
+// default written beside it (UnitControlHooks.cpp). The panel connects it by defining the
+// bodies in its own folder (panel/UnitPanelForControl.cpp) and removing them here.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <string>
 
 // ---- The battle panel (TPanel) ----
 bool PanelMessageShown();  // Panel.MessageVisible; default false
 bool PanelMessageBlocks(); // a box that blocks the game is shown (MessageStopsGame); default false
-// Panel.ShowMessage(Text, Button, RedrawNow, StopsGame) and Panel.HideMessage.
+// Panel.ShowMessage(Text, Button, RedrawNow, StopsGame) and Panel.HideMessage. Default: the
+// door notes the text of the box asked for (PanelDoor.ShownText) and shows nothing.
 void PanelShowMessage(const std::string& Text, bool Button, bool RedrawNow, bool StopsGame);
 void PanelHideMessage();
+// Panel.AddMessage(Text, Side): a line of the message list, in the colour of Side. Default:
+// the door keeps the last PanelDoorLines lines (PanelDoor.Lines), oldest first.
+void PanelAddMessage(const std::string& Text, int32_t Side);
+
+// What the door keeps of the calls above while no panel takes them: the battle control
+// works the same either way, and its tests read here what reached the panel.
+struct TPanelDoorLine {
+    std::string Text;
+    int32_t Side = 0;
+};
+constexpr size_t PanelDoorLines = 16;
+struct TPanelDoor {
+    std::string ShownText; // the last box asked for; empty after PanelHideMessage
+    std::deque<TPanelDoorLine> Lines;
+};
+extern TPanelDoor PanelDoor;

@@ -156,18 +156,21 @@ void TControl::ControlTick() {
         }
         // (b) Nothing is commanded while the opening briefing speaks.
         if (!Map.GetBriefingDone()) return;
-        // (c) Hook (UnitControl, network messages): when NetGameRunning and the queue holds
-        //     one, its first message is handled; the end of the turn stops the tick:
-        //     if (NetGameRunning && QueueNotEmpty && !HandleMessage()) return;
-        // (d) Hook (UnitControl, network messages): chat typing, while ChatActive.
+        // (c) One message of the peer a tick.
+        if (NetGameRunning && QueueNotEmpty && !HandleMessage()) return;
+        // (d) The chat line takes its keys before the key commands; then a chat line that
+        //     came first in the queue is shown at once.
+        ChatTyping();
         KeyCommands();
+        ShowQueuedChatLine();
         break;
     case 2:
-        // (c) Hook (UnitControl, network messages): the network player's messages, its end
-        //     of turn with "Your tourn!" for the local side:
-        //     if (QueueNotEmpty && !HandleMessage()) return;
-        // (d) Hook (UnitControl, player commands): chat typing and the reduced key set
-        //     while the network player moves.
+        // (c) The network player's messages; its end of turn stops the tick.
+        if (NetGameRunning && QueueNotEmpty && !HandleMessage()) return;
+        // (d) Chat typing, then:
+        ChatTyping();
+        // Hook (UnitControl, player commands): the reduced key set while the network
+        // player moves.
         break;
     case 4:
         if (AITurnOver) {

@@ -327,8 +327,10 @@ public:
     // in the error log. Raises EInOutError (EMapFileError for a file that cannot be a map
     // file) and then changes nothing.
     void LoadBattleUnits(const std::string& FileName);
-    void DeployReserveUnit(int32_t ReserveIndex, int32_t Column, int32_t Row);
-    void BuyShopUnit(int32_t ShopUnitIndex, int32_t Column, int32_t Row);
+    // A reserve unit, or a copy of an offer of the current shop, onto a hex of the grid that
+    // no unit or leader holds; false (and nothing changed) for a bad index or such a hex.
+    bool DeployReserveUnit(int32_t ReserveIndex, int32_t Column, int32_t Row);
+    bool BuyShopUnit(int32_t ShopUnitIndex, int32_t Column, int32_t Row);
     // The new target object's index in Units; -1 (and a line in the error log) for a type
     // outside the catalogue.
     int32_t AddTarget(int32_t Column, int32_t Row, int32_t TargetId, int32_t Strength, int32_t TypeNumber);
@@ -366,8 +368,10 @@ public:
     void SetUnitExperience(int32_t Unit, float Value);
     void GetUnitName(int32_t Unit, std::string& Text) const;
     void SetUnitName(int32_t Unit, const std::string& Text);
-    void SetUnitWeapon(int32_t Unit, int32_t Slot);
-    void SetUnitArmor(int32_t Unit, int32_t Slot);
+    // The slot is an index into the weapons (armours) of the unit's type; false (and nothing
+    // changed) for a bad unit or a slot outside that list.
+    bool SetUnitWeapon(int32_t Unit, int32_t Slot);
+    bool SetUnitArmor(int32_t Unit, int32_t Slot);
     void SetUnitAction(int32_t Unit, uint8_t Action);
     void SetUnitMark(int32_t Unit, bool Value);
     int32_t GetUnitOrder(int32_t Unit) const;
@@ -543,6 +547,8 @@ private:
     // UnitActiveArmy.cpp
     ActiveDataType MakeInstance(const MapUnitRecord& R, bool Leader) const;
     void PlaceOnHex(int32_t Unit, int32_t Column, int32_t Row);
+    // A hex a unit new on the battlefield may be put on: of the grid, held by no unit or leader.
+    bool FreeForNewUnit(int32_t Column, int32_t Row) const;
     // Appends a copy of Rec to Units as a unit new on the battlefield at (Column, Row): its
     // own index, the hex's centre, a whole turn's movement, facing 3 (down-right), no
     // attack or mark of this turn, Action and then State through SetUnitState. The map's

@@ -203,6 +203,12 @@ void TActive::LoadBattleUnits(const std::string& FileName) {
 
 // ---- Deploying and buying ----
 
+bool TActive::FreeForNewUnit(int32_t Column, int32_t Row) const {
+    // A second unit on a hex would leave one of the two standing where the map does not
+    // know it (whoever names the hex: the panel's click, a network peer).
+    return Map.IsInside(Column, Row) && Map.GetHexUnit(Column, Row) < 0 && Map.GetHexLeader(Column, Row) < 0;
+}
+
 int32_t TActive::EnterBattlefield(const ActiveDataType& Rec, int32_t Column, int32_t Row, uint8_t Action,
                                   uint8_t State) {
     ActiveDataType u = Rec;
@@ -224,8 +230,8 @@ int32_t TActive::EnterBattlefield(const ActiveDataType& Rec, int32_t Column, int
     return index;
 }
 
-void TActive::DeployReserveUnit(int32_t ReserveIndex, int32_t Column, int32_t Row) {
-    if (ReserveIndex < 0 || size_t(ReserveIndex) >= Reserve.size()) return;
+bool TActive::DeployReserveUnit(int32_t ReserveIndex, int32_t Column, int32_t Row) {
+    if (ReserveIndex < 0 || size_t(ReserveIndex) >= Reserve.size() || !FreeForNewUnit(Column, Row)) return false;
     // The weapon and armour slots are the reserve unit's own.
     const int32_t index = EnterBattlefield(Reserve[size_t(ReserveIndex)], Column, Row, uaFresh, usReady);
     ActiveDataType& u = Units[size_t(index)];
@@ -234,12 +240,13 @@ void TActive::DeployReserveUnit(int32_t ReserveIndex, int32_t Column, int32_t Ro
     PlaceOnHex(index, Column, Row);
     UpdateVisibility();
     Reserve.erase(Reserve.begin() + ReserveIndex);
+    return true;
 }
 
-void TActive::BuyShopUnit(int32_t ShopUnitIndex, int32_t Column, int32_t Row) {
-    if (CurrentShop < 0 || size_t(CurrentShop) >= Shops.size()) return;
+bool TActive::BuyShopUnit(int32_t ShopUnitIndex, int32_t Column, int32_t Row) {
+    if (CurrentShop < 0 || size_t(CurrentShop) >= Shops.size() || !FreeForNewUnit(Column, Row)) return false;
     const ShopDataType& shop = Shops[size_t(CurrentShop)];
-    if (ShopUnitIndex < 0 || size_t(ShopUnitIndex) >= shop.Units.size()) return;
+    if (ShopUnitIndex < 0 || size_t(ShopUnitIndex) >= shop.Units.size()) return false;
     const int32_t index = EnterBattlefield(shop.Units[size_t(ShopUnitIndex)], Column, Row, uaDone, usDone);
     ActiveDataType& u = Units[size_t(index)];
     if (const ActiveInfoType* t = UnitTypeOf(u)) {
@@ -250,6 +257,7 @@ void TActive::BuyShopUnit(int32_t ShopUnitIndex, int32_t Column, int32_t Row) {
     PlaceOnHex(index, Column, Row);
     UpdateVisibility();
     if (SideKind(CurrentSide) == 1) Treasury = Saturate(int64_t(Treasury) - GetShopUnitPrice(ShopUnitIndex));
+    return true;
 }
 
 // ---- Targets and vital units ----

@@ -88,12 +88,18 @@ void TActive::SetUnitName(int32_t Unit, const std::string& Text) {
     if (ValidUnit(Unit)) Units[size_t(Unit)].Name = Text.substr(0, ActiveNameLength);
 }
 
-void TActive::SetUnitWeapon(int32_t Unit, int32_t Slot) {
-    if (ValidUnit(Unit)) Units[size_t(Unit)].WeaponSlot = Slot;
+bool TActive::SetUnitWeapon(int32_t Unit, int32_t Slot) {
+    const ActiveInfoType* t = ValidUnit(Unit) ? UnitTypeOf(Units[size_t(Unit)]) : nullptr;
+    if (!t || Slot < 0 || size_t(Slot) >= t->Weapons.size()) return false;
+    Units[size_t(Unit)].WeaponSlot = Slot;
+    return true;
 }
 
-void TActive::SetUnitArmor(int32_t Unit, int32_t Slot) {
-    if (ValidUnit(Unit)) Units[size_t(Unit)].ArmorSlot = Slot;
+bool TActive::SetUnitArmor(int32_t Unit, int32_t Slot) {
+    const ActiveInfoType* t = ValidUnit(Unit) ? UnitTypeOf(Units[size_t(Unit)]) : nullptr;
+    if (!t || Slot < 0 || size_t(Slot) >= t->Armors.size()) return false;
+    Units[size_t(Unit)].ArmorSlot = Slot;
+    return true;
 }
 
 void TActive::SetUnitAction(int32_t Unit, uint8_t Action) {

@@ -485,6 +485,64 @@ TEST_F(Army, BuyingCopiesTheOfferAndPaysForItOnlyOnTheLocalPlayersTurn) {
     EXPECT_EQ(Active.Units.size(), 3u);
 }
 
+// Whoever names the hex (the panel's click, a network peer), a new unit goes only onto a
+// hex of the grid that no unit or leader holds; any other leaves the lists and the map as
+// they were.
+TEST_F(Army, DeployingOrBuyingOntoAHeldHexOrOffTheGridChangesNothing) {
+    MapFileData d = MapData();
+    MapShop s;
+    s.ShopId = 1;
+    s.Units = {UnitRecord(1, 0, 0)};
+    d.Shops = {s};
+    d.ReserveUnits = {UnitRecord(1, 1, 1)};
+    d.Units = {UnitRecord(1, 3, 3)};
+    d.Leaders = {UnitRecord(1, 5, 5, 1, "lord")};
+    Load(d);
+    Active.SelectShopById(1);
+    Treasury = 100;
+    const struct {
+        const char* what;
+        int32_t column, row;
+    } hexes[] = {{"a unit's hex", 2, 2},       {"a leader's hex", 4, 4},      {"a negative column", -1, 3},
+                 {"past the last row", 3, 10}, {"past the last column", 12, 0}, {"far off", INT32_MIN, INT32_MAX}};
+    for (const auto& h : hexes) {
+        SCOPED_TRACE(h.what);
+        EXPECT_FALSE(Active.DeployReserveUnit(0, h.column, h.row));
+        EXPECT_FALSE(Active.BuyShopUnit(0, h.column, h.row));
+        EXPECT_EQ(Active.Units.size(), 2u);
+        EXPECT_EQ(Active.GetReserveCount(), 1);
+        EXPECT_EQ(Treasury, 100);
+        EXPECT_EQ(Map.GetHexUnit(2, 2), 0);
+        EXPECT_EQ(Map.GetHexLeader(4, 4), 1);
+    }
+    EXPECT_TRUE(Active.DeployReserveUnit(0, 6, 6));
+    EXPECT_TRUE(Active.BuyShopUnit(0, 7, 7));
+    EXPECT_EQ(Active.Units.size(), 4u);
+}
+
+// The weapon and armour slots index the lists of the unit's type.
+TEST_F(Army, AWeaponOrArmourSlotOutsideTheTypesListIsRefused) {
+    MapFileData d = MapData();
+    d.Units = {UnitRecord(1, 3, 3)};
+    d.Leaders = {UnitRecord(1, 5, 5, 1, "lord")};
+    Load(d);
+    const int32_t unit = 0, leader = 1;
+    const int32_t weapon = Active.Units[0].WeaponSlot, armour = Active.Units[0].ArmorSlot;
+    for (int32_t bad : {-1, 2, INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(Active.SetUnitWeapon(unit, bad));
+        EXPECT_FALSE(Active.SetUnitArmor(unit, bad == 2 ? 1 : bad));
+        EXPECT_EQ(Active.Units[0].WeaponSlot, weapon);
+        EXPECT_EQ(Active.Units[0].ArmorSlot, armour);
+    }
+    EXPECT_FALSE(Active.SetUnitWeapon(leader, 0)) << "a leader has no equipment of its own";
+    EXPECT_FALSE(Active.SetUnitWeapon(7, 0));
+    EXPECT_TRUE(Active.SetUnitWeapon(unit, 1));
+    EXPECT_TRUE(Active.SetUnitArmor(unit, 0));
+    EXPECT_EQ(Active.Units[0].WeaponSlot, 1);
+    EXPECT_EQ(Active.Units[0].ArmorSlot, 0);
+}
+
 // Deploying and buying share their start on the battlefield: whatever the record carried,
 // the new unit stands on its hex with a whole turn before it and nothing of this turn
 // done, and the local side sees around it.
