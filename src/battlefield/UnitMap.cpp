@@ -280,7 +280,10 @@ void TMap::TargetFallen(int32_t TargetIndex) {
             MapHexType* h = HexAt(c, r);
             if (!h || i < 0 || size_t(i) >= t.Patch.size()) continue;
             uint8_t v = t.Patch[size_t(i)];
-            if (v >= 128 && h->Unit >= 0) MapKillUnit(h->Unit);
+            if (v >= 128 && h->Unit >= 0) {
+                MapKillUnit(h->Unit);
+                MapUnitHexChanged();
+            }
             h->Exits = v & 63;
         }
     // Negative numbers name no scenery and are ignored.

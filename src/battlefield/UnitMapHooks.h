@@ -6,3 +6,7 @@
 // The opening briefing is over in a battle without a network peer: the side to move
 // begins the battle's first turn (Control.BeginFirstTurn).
 void MapFirstTurn();
+
+// A unit's hex changed outside a move (a fallen target's patch struck it down): the move
+// that could be taken back can no longer be (Control.UndoUnit := -1).
+void MapUnitHexChanged();

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class TActive;
+
 // Unit indexes of one group (keys 0 to 9).
 using GroupDataType = std::vector<int32_t>;
 
@@ -83,6 +85,32 @@ public:
     // characters of the line; each of these keys is consumed.
     void ChatTyping();
 
+    // ---- The player's commands (UnitControlCommands.cpp) ----
+    // The unit becomes the one under command, with the marks of what it may still do: the
+    // hexes it can reach (1), its own (2), the enemies it can attack from there (3) or
+    // charge (4), by its action.
+    void ShowSelection(int32_t Unit);
+    // The unit's hex and movement before the move it is about to make, for UndoMove.
+    void RememberMove(int32_t Unit);
+    // The remembered move taken back: the unit stands on its hex again with the movement
+    // it had. Nothing when there is none, or when the unit has fallen or its old hex has
+    // been taken since.
+    void UndoMove();
+    // One more tenth of experience bought for a fifth of the unit's price (key U, the
+    // panel's training page): for a unit of the local side on its turn, with 5 to 9 tenths,
+    // no enemy beside it, not trained this turn, and the money.
+    void TrainUnit(int32_t Unit);
+    // The orders a player gives: each fills its message with the seed of this moment,
+    // carries the order out here and sends the message to the peer. A move to a hex the
+    // unit can reach, an attack from where it stands, a charge (a walk next to the target
+    // and the attack on arrival).
+    void OrderMove(int32_t Unit, int32_t Column, int32_t Row);
+    void OrderAttack(int32_t Unit, int32_t Target);
+    void OrderCharge(int32_t Unit, int32_t Target);
+    // The units of the group selection walk towards the hex, the nearest first, each as
+    // near as it can get; one move message each. The selection is then cleared.
+    void GroupMoveTo(int32_t Column, int32_t Row);
+
     // ---- The computer opponent (UnitControlComputer.cpp) ----
     // Its three phases: charges, then moves, then attacks from place; when none finds
     // anything more to do, AITurnOver ends the turn at the next tick.
@@ -98,7 +126,8 @@ public:
     int32_t Selected = -1;
     int32_t Pointed = -1;
     int32_t UndoUnit = -1;
-    int32_t UndoColumn = 0, UndoRow = 0, UndoMovementLeft = 0;
+    int32_t UndoColumn = 0, UndoRow = 0;
+    float UndoMovementLeft = 0; // the unit's own movement points, fractions kept
     int32_t PendingCharges = 0, PendingMoves = 0, PendingAttacks = 0;
     std::array<GroupDataType, GroupCount> Groups;
     std::vector<HexPos> AITargets; // per unit index, where the computer last sent it
@@ -111,10 +140,24 @@ private:
     // The answers to a blocking message box: the peer's pause, its withdrawal, its stop.
     // False when the tick stops here.
     bool AnswerMessageBox();
-    // The key commands of the local player's turn, each consuming its key.
-    void KeyCommands();
+    // The key commands of the local player's turn (the whole table), of the network
+    // player's turn and of the computer's turn (the keys that only look or leave a list
+    // view). False when the key returned to the battle view and the tick stops here.
+    bool KeyCommands();
+    bool NetworkTurnKeys();
+    bool ComputerTurnKeys();
     // The mouse step: the commands on the battlefield, and the start of a computer turn.
     void MouseStep();
+    // The clicks of the local player's turn and of the network player's turn on the hex.
+    void LocalPlayerClick(int32_t Column, int32_t Row, int32_t Found);
+    void LocalPlayerRightClick(int32_t Found);
+    void NetworkTurnClick(int32_t Column, int32_t Row, int32_t Found);
+    // The message of an attack or a charge filled, the fight carried out, the message sent.
+    void OrderFight(uint8_t Kind, int32_t Unit, int32_t Target, void (TActive::*Fight)(int32_t, int32_t));
+    // Nothing selected or marked; no group selection.
+    void DeselectEverything();
+    // Back to the battle view from a list view: nothing selected, no marks, all redrawn.
+    void BackToBattleView();
 };
 
 // Logic ticks per second: 1000 div the interval of the game's timer.

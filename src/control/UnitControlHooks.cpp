@@ -30,3 +30,69 @@ void PanelAddMessage(const std::string& Text, int32_t Side) {
     PanelDoor.Lines.push_back({Text, Side});
     while (PanelDoor.Lines.size() > PanelDoorLines) PanelDoor.Lines.pop_front();
 }
+
+namespace {
+
+// The panel's switches as this door keeps them until the panel does.
+struct {
+    bool Messages = false, MiniMap = false, Description = false, Marker = false;
+} Switches;
+
+} // namespace
+
+bool PanelMessagesVisible() {
+    // return Panel.MessagesVisible;
+    return Switches.Messages;
+}
+
+void PanelSetMessagesVisible(bool Value) {
+    // Panel.MessagesVisible := Value;
+    Switches.Messages = Value;
+}
+
+bool PanelMiniMapVisible() {
+    // return Panel.MiniMapVisible;
+    return Switches.MiniMap;
+}
+
+void PanelSetMiniMapVisible(bool Value) {
+    // Panel.MiniMapVisible := Value;
+    Switches.MiniMap = Value;
+}
+
+bool PanelDescriptionVisible() {
+    // return Panel.DescriptionVisible;
+    return Switches.Description;
+}
+
+void PanelSetDescriptionVisible(bool Value) {
+    // Panel.DescriptionVisible := Value;
+    Switches.Description = Value;
+}
+
+bool PanelMarkerVisible() {
+    // return Panel.MarkerVisible;
+    return Switches.Marker;
+}
+
+void PanelSetMarkerVisible(bool Value) {
+    // Panel.MarkerVisible := Value;
+    Switches.Marker = Value;
+}
+
+void PanelClearHint() {
+    // Panel.ClearHint;
+}
+
+void PanelResetList() {
+    // Panel.ResetList;
+}
+
+void PanelSetRedraw() {
+    // Panel.RedrawPanel := True;
+}
+
+bool PanelDragging() {
+    // return Panel.Dragging;
+    return false;
+}

@@ -32,3 +32,19 @@ struct TPanelDoor {
     std::deque<TPanelDoorLine> Lines;
 };
 extern TPanelDoor PanelDoor;
+
+// ---- The panel's switches, its typed name, its list and its redraw (TPanel) ----
+// Until the panel keeps them, the four switches are flags kept by this door (all off at
+// the start), so that the keys that toggle them work.
+bool PanelMessagesVisible();           // Panel.MessagesVisible: the message list (key D)
+void PanelSetMessagesVisible(bool Value);
+bool PanelMiniMapVisible();            // Panel.MiniMapVisible: the small map (key M)
+void PanelSetMiniMapVisible(bool Value);
+bool PanelDescriptionVisible();        // Panel.DescriptionVisible: the battle description (key Q)
+void PanelSetDescriptionVisible(bool Value);
+bool PanelMarkerVisible();             // Panel.MarkerVisible: the mark over the selected unit (key S)
+void PanelSetMarkerVisible(bool Value);
+void PanelClearHint();  // Panel.ClearHint: the typed name dropped; default nothing typed
+void PanelResetList();  // Panel.ResetList: the list at its first entry, none picked; default nothing
+void PanelSetRedraw();  // the panel is drawn again at the next frame; default nothing
+bool PanelDragging();   // Panel.Dragging: a selection rectangle is being dragged; default false

@@ -3,9 +3,9 @@
 // every logic tick, the completion callbacks of the units, and the battle won or lost at
 // once by a typed word.
 //
-// Hook points: the weather, the network messages and the player's command table (keys
-// beyond the end of the turn, mouse commands) are still to come. Where the control calls
-// them, a comment "Hook (UnitName): call" stands at the exact place in the sequence.
+// The key tables and the clicks are the player's commands (UnitControlCommands.cpp).
+// Hook points: the weather and the network messages are still to come. Where the control
+// calls them, a comment "Hook (UnitName): call" stands at the exact place in the sequence.
 #include "control/UnitControl.h"
 
 #include "battlefield/UnitGround.h"
@@ -161,23 +161,22 @@ void TControl::ControlTick() {
         // (d) The chat line takes its keys before the key commands; then a chat line that
         //     came first in the queue is shown at once.
         ChatTyping();
-        KeyCommands();
+        if (!KeyCommands()) return;
         ShowQueuedChatLine();
         break;
     case 2:
         // (c) The network player's messages; its end of turn stops the tick.
         if (NetGameRunning && QueueNotEmpty && !HandleMessage()) return;
-        // (d) Chat typing, then:
+        // (d) Chat typing, then the reduced key set while the network player moves.
         ChatTyping();
-        // Hook (UnitControl, player commands): the reduced key set while the network
-        // player moves.
+        if (!NetworkTurnKeys()) return;
         break;
     case 4:
         if (AITurnOver) {
             NextTurn();
             return;
         }
-        // Hook (UnitControl, player commands): the reduced key set while the computer moves.
+        if (!ComputerTurnKeys()) return;
         break;
     default:
         break;
@@ -211,27 +210,6 @@ bool TControl::AnswerMessageBox() {
     }
     PopMessage();
     return true;
-}
-
-void TControl::KeyCommands() {
-    switch (KeyCode) {
-    case VK_SPACE:
-        if (!GamePaused() && !PanelMessageShown() && GameState == gsBattle) {
-            EndTurn();
-            KeyCode = 0;
-        }
-        break;
-    // Hook (UnitControl, player commands): the rest of the key table (digits, A, C, D, E,
-    // I, M, N, Q, R, S, U, W, Z); I, M and Q only while not GamePaused().
-    default:
-        break;
-    }
-}
-
-void TControl::MouseStep() {
-    if (GameState != gsBattle || GamePaused()) return;
-    // Hook (UnitControl, player commands): the mouse commands on the battlefield.
-    if (SideKind(CurrentSide) == 4 && !AIChargeDone) AIChargePhase();
 }
 
 // ---- "Simultaneous" ----

@@ -27,6 +27,7 @@ void SendToPlayer(int32_t Side) {
 }
 
 void SendToAll() {
+    if (OnSendToAll) OnSendToAll(OutMessage);
     if (!DXPlay) return;
     // A copy: sending may raise the session's events, which change the player list.
     const std::vector<TDXPlayPlayer> players = DXPlay->Players();

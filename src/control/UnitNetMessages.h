@@ -3,6 +3,8 @@
 // side's player or to every remote player of the session. Without a session nothing goes.
 #pragma once
 
+#include "data/UnitGlobal.h"
+
 #include <cstdint>
 
 // The kinds of message; kinds 9 and above 27 are not used.
@@ -42,3 +44,6 @@ void StartMessage(TNetKind Kind);
 void SendToPlayer(int32_t Side);
 // OutMessage to every remote player of the session.
 void SendToAll();
+// Told of every message SendToAll sends, as it goes, whether a session takes it or not:
+// for whoever keeps a record of what this machine sent (a test, a replay). None: nobody.
+inline void (*OnSendToAll)(const NetMessage& Message) = nullptr;
