@@ -478,8 +478,8 @@ std::string UnitsStateText() {
                          bool reinforced, int32_t carrier, int32_t leader) {
         char line[256];
         std::snprintf(line, sizeof(line),
-                      "%3d side %d hex %d,%d strength %d morale %.6g experience %.6g ammo %d readiness %.6g "
-                      "movement %.6g attacks %d action %d flags %d%d%d%d%d%d%d%d carrier %d leader %d\n",
+                      "%3d side %d hex %d,%d strength %d morale %.9g experience %.9g ammo %d readiness %.9g "
+                      "movement %.9g attacks %d action %d flags %d%d%d%d%d%d%d%d carrier %d leader %d\n",
                       index++, side, column, row, strength, double(morale), double(experience), ammo,
                       double(readiness), double(movementLeft), attacks, action, alive, moved, fought, supported,
                       orderDone, trained, resupplied, reinforced, carrier, leader);

@@ -7,8 +7,11 @@
 // test starts a host and a joiner and drives them over a control socket, a line at a time.
 #include "GameHarness.h"
 
+#include "battlefield/UnitGround.h"
+#include "battlefield/UnitMap.h"
 #include "control/UnitControl.h"
 #include "data/UnitGlobal.h"
+#include "data/UnitSettings.h"
 #include "data/UnitUtils.h"
 #include "menu/UnitMenu.h"
 #include "platform/Application.h"
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,12 +97,12 @@ std::map<std::string, std::string> Words(const std::string& line) {
 
 // ---- One game (the child process) ----
 
-// Bounds in ticks (20 a second of the test clock) of every wait of a game.
-constexpr int ConnectTicks = 400;
+// Bounds of every wait of a game: rounds of the message pump (a millisecond apart) while the
+// two connect, ticks (20 a second of the test clock) in the battle.
+constexpr int ConnectRounds = 60000;
 constexpr int SettleTicks = 3000;
-// Ticks with every unit standing and nothing changing that make a battle settled: longer
-// than a missile's flight between a shot and its strike.
-constexpr int StillTicks = 60;
+// Ticks with every unit standing and nothing changing that make a battle settled.
+constexpr int StillTicks = 10;
 // The joining game's clock runs 3 h 17 min 5.123 s ahead of the host's.
 constexpr int64_t JoinerClockAheadMs = ((3 * 60 + 17) * 60 + 5) * 1000 + 123;
 
@@ -108,17 +112,28 @@ const TDXPlayPlayer* RemotePlayer() {
     return nullptr;
 }
 
+// No unit walks, fights, shoots, is struck or dies, and none waits for a missile on its way
+// or for its death.
 bool UnitsStandStill() {
     for (const ActiveDataType& u : Active.Units) {
-        if (!u.Alive) continue;
-        if (u.Walking || (u.State >= usWalk && u.State != usDeath)) return false;
+        if (!u.HitReady || !u.DeathReady) return false;
+        if (u.Alive && (u.Walking || u.State >= usWalk)) return false;
     }
     return true;
 }
 
+// The optimal settings with the smallest battle display: the frames cost the least.
+std::vector<uint8_t> SmallBattleSettings() {
+    SettingsType settings = SettingsPreset(TSettingsPreset::Optimal);
+    settings.Width = 640;
+    settings.Height = 480;
+    const auto bytes = EncodeSettings(settings);
+    return {bytes.begin(), bytes.end()};
+}
+
 class TGame {
 public:
-    TGame(bool host, std::string address) : Host(host), Address(std::move(address)) {}
+    TGame(bool host, std::string address) : Host(host), Address(std::move(address)), Game(SmallBattleSettings()) {}
 
     // Ticks until the peer's blocks counted so far have arrived and been handled and the
     // battle has stood still for StillTicks; false when that takes more than SettleTicks.
@@ -126,7 +141,19 @@ public:
         int still = 0;
         uint64_t last = UnitsStateDigest();
         for (int tick = 0; tick < SettleTicks; ++tick) {
+            const bool running = BattleRunning && inBattle;
+            // The game's own rule; its one side effect, that a lost campaign does not go on,
+            // means nothing in a network battle.
+            const int32_t winner = running ? Active.GetWinningSide() : -1;
+            const int one = Standing(1), two = Standing(2);
             Game.Tick();
+            // The battle ended in this tick (the closing movie, skipped, took the game back
+            // to the menu): the winner is the side left undefeated before it, whose last
+            // blow had struck already while the fallen played their deaths.
+            if (running && !BattleRunning) {
+                Winner = std::max(winner, 0);
+                FinalStanding = std::to_string(one) + "/" + std::to_string(two);
+            }
             const uint64_t now = UnitsStateDigest();
             const bool quiet = DXPlay->MessagesReceived() >= expectReceived &&
                                (!inBattle || (ReceiveQueue.empty() && UnitsStandStill())) && now == last;
@@ -137,11 +164,21 @@ public:
         return false;
     }
 
+    // The units of the side that stand (alive, with strength), leaders not counted.
+    static int Standing(int32_t side) {
+        int n = 0;
+        for (const ActiveDataType& u : Active.Units) n += u.Alive && !u.IsLeader && u.Strength > 0 && u.Side == side;
+        return n;
+    }
+
     std::string Status() const {
-        char text[160];
-        std::snprintf(text, sizeof(text), "sent=%" PRIu64 " received=%" PRIu64 " digest=%016" PRIx64
-                      " side=%d turn=%d running=%d", DXPlay->MessagesSent(), DXPlay->MessagesReceived(),
-                      UnitsStateDigest(), CurrentSide, TurnCounter, int(BattleRunning));
+        char text[256];
+        std::snprintf(text, sizeof(text),
+                      "sent=%" PRIu64 " received=%" PRIu64 " digest=%016" PRIx64
+                      " side=%d turn=%d running=%d standing=%d/%d winner=%d",
+                      DXPlay->MessagesSent(), DXPlay->MessagesReceived(), UnitsStateDigest(), CurrentSide,
+                      TurnCounter, int(BattleRunning), Standing(1), Standing(2), Winner);
+        if (!FinalStanding.empty()) return text + std::string(" final=") + FinalStanding;
         return text;
     }
 
@@ -172,17 +209,172 @@ public:
         return "ok " + Status();
     }
 
-    // One command of the side whose turn it is, through the keys a player uses.
+    // A click on the hex's centre, the view first brought over it when it is off the screen
+    // (as the player scrolls), then the tick that carries the click out.
+    void ClickHex(int32_t column, int32_t row, TMouseButton button = TMouseButton::mbLeft) {
+        const int32_t x = Map.HexCentreX(column, row), y = Map.HexCentreY(column, row);
+        const int width = Game.Backend.DisplayWidth, height = Game.Backend.DisplayHeight;
+        auto onScreen = [&] {
+            const int32_t sx = x - Ground.ScrollX, sy = y - Ground.ScrollY;
+            return sx >= 16 && sy >= 16 && sx < width - 16 && sy < height - 16;
+        };
+        if (!onScreen()) Ground.CentreOn(x, y, 0);
+        Game.MouseMove(x - Ground.ScrollX, y - Ground.ScrollY);
+        Game.Click(x - Ground.ScrollX, y - Ground.ScrollY, button);
+        Game.Tick();
+    }
+
+    // Nothing selected: a right click on the free hex nearest to the hex given (where the
+    // next click goes, so the view need not move twice).
+    void Deselect(int32_t nearColumn, int32_t nearRow) {
+        if (Control.Selected < 0) return;
+        std::pair<int32_t, int32_t> best{-1, -1};
+        int32_t bestDistance = INT32_MAX;
+        for (int32_t r = 0; r < Map.Rows; ++r)
+            for (int32_t c = 0; c < Map.Columns; ++c) {
+                if (Map.GetHexUnit(c, r) >= 0 || Map.GetHexLeader(c, r) >= 0 || Map.GetHex(c, r).Exits == 0) continue;
+                const int32_t d = Map.HexDistance(c, r, nearColumn, nearRow);
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = {c, r};
+                }
+            }
+        if (best.first >= 0) ClickHex(best.first, best.second, TMouseButton::mbRight);
+    }
+
+    int32_t NearestEnemyDistance(int32_t column, int32_t row) const {
+        int32_t best = INT32_MAX;
+        for (const ActiveDataType& u : Active.Units)
+            if (u.Alive && !u.IsLeader && u.Side != LocalSide)
+                best = std::min(best, Map.HexDistance(column, row, u.Column, u.Row));
+        return best;
+    }
+
+    // The hexes marked with the mark, in grid order.
+    std::vector<std::pair<int32_t, int32_t>> Marked(uint8_t mark) const {
+        std::vector<std::pair<int32_t, int32_t>> hexes;
+        for (int32_t r = 0; r < Map.Rows; ++r)
+            for (int32_t c = 0; c < Map.Columns; ++c)
+                if (Map.GetHex(c, r).Mark == mark) hexes.push_back({c, r});
+        return hexes;
+    }
+
+    // Own units that may still act as the command needs, the nearest to the enemy first.
+    std::vector<int32_t> OwnUnits(bool toMove) const {
+        std::vector<int32_t> units;
+        for (int32_t i = 0; i < int32_t(Active.Units.size()); ++i) {
+            const ActiveDataType& u = Active.Units[size_t(i)];
+            if (!u.Alive || u.IsLeader || u.Side != LocalSide || u.Walking) continue;
+            if (toMove ? (u.Action == uaFresh || u.Action == uaMoveOnly) : (u.Action == uaFresh || u.Action == uaAttackOnly))
+                units.push_back(i);
+        }
+        std::stable_sort(units.begin(), units.end(), [this](int32_t a, int32_t b) {
+            const ActiveDataType &ua = Active.Units[size_t(a)], &ub = Active.Units[size_t(b)];
+            return NearestEnemyDistance(ua.Column, ua.Row) < NearestEnemyDistance(ub.Column, ub.Row);
+        });
+        return units;
+    }
+
+    // Selects the unit by a click on it; true when it is then the unit under command.
+    bool Select(int32_t unit) {
+        const ActiveDataType& u = Active.Units[size_t(unit)];
+        Deselect(u.Column, u.Row);
+        ClickHex(u.Column, u.Row);
+        return Control.Selected == unit;
+    }
+
+    // A move towards the enemy: the selected unit's reachable hex nearest to an enemy.
+    std::string Move(int skip) {
+        for (int32_t unit : OwnUnits(true)) {
+            if (skip-- > 0 || !Select(unit)) continue;
+            std::vector<std::pair<int32_t, int32_t>> reach = Marked(1);
+            if (reach.empty()) continue;
+            std::stable_sort(reach.begin(), reach.end(), [this](auto a, auto b) {
+                return NearestEnemyDistance(a.first, a.second) < NearestEnemyDistance(b.first, b.second);
+            });
+            ClickHex(reach.front().first, reach.front().second);
+            return "move:" + std::to_string(unit) + ">" + std::to_string(reach.front().first) + "," +
+                   std::to_string(reach.front().second);
+        }
+        Deselect(0, 0);
+        return "none";
+    }
+
+    // An attack from where the unit stands (mark 3) or a charge (mark 4) on the first enemy
+    // so marked for the first own unit that has one.
+    std::string Attack(uint8_t mark) {
+        for (int32_t unit : OwnUnits(false)) {
+            if (!Select(unit)) continue;
+            const std::vector<std::pair<int32_t, int32_t>> targets = Marked(mark);
+            if (targets.empty()) continue;
+            const int32_t target = Map.GetHexUnit(targets.front().first, targets.front().second);
+            ClickHex(targets.front().first, targets.front().second);
+            return std::string(mark == 3 ? "attack:" : "charge:") + std::to_string(unit) + ">" +
+                   std::to_string(target);
+        }
+        Deselect(0, 0);
+        return "none";
+    }
+
+    // Two units that may move, put into a group (what the selection frame does) kept
+    // under key 1 (Alt+1) and called up again by key 1, sent by a click on a free hex next
+    // to the nearest enemy.
+    std::string GroupMove() {
+        std::vector<int32_t> units = OwnUnits(true);
+        if (units.size() < 2) return "none";
+        units.resize(2);
+        Deselect(Active.Units[size_t(units[0])].Column, Active.Units[size_t(units[0])].Row);
+        for (int32_t unit : units) Active.SelectUnitInGroup(unit, 0);
+        Game.KeyDown('1', ssAlt);
+        Game.KeyUp('1', ssAlt);
+        Game.Tick();
+        Active.ClearGroupSelection();
+        Game.KeyDown('1');
+        Game.KeyUp('1');
+        Game.Tick();
+        const ActiveDataType& lead = Active.Units[size_t(units[0])];
+        std::pair<int32_t, int32_t> best{-1, -1};
+        int32_t bestDistance = INT32_MAX;
+        for (int32_t r = 0; r < Map.Rows; ++r)
+            for (int32_t c = 0; c < Map.Columns; ++c) {
+                if (Map.GetHexUnit(c, r) >= 0 || Map.GetHexLeader(c, r) >= 0 || Map.GetHex(c, r).Exits == 0) continue;
+                if (NearestEnemyDistance(c, r) != 1) continue;
+                const int32_t d = Map.HexDistance(c, r, lead.Column, lead.Row);
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = {c, r};
+                }
+            }
+        if (best.first < 0) return "none";
+        ClickHex(best.first, best.second);
+        return "group:" + std::to_string(units[0]) + "+" + std::to_string(units[1]) + ">" +
+               std::to_string(best.first) + "," + std::to_string(best.second);
+    }
+
+    // One command of the side whose turn it is, through the clicks and keys a player uses.
     std::string Do(const std::string& kind) {
-        if (!BattleRunning) return "ok did=none(battle over) " + Status();
+        if (!BattleRunning) return "ok did=none(battle-over) " + Status();
         if (CurrentSide != LocalSide) return "fail not this side's turn " + Status();
+        std::string did;
         if (kind == "end") {
             Game.KeyDown(VK_SPACE);
             Game.KeyUp(VK_SPACE);
             Game.Tick();
-            return "ok did=end " + Status();
+            did = "end";
+        } else if (kind == "move") {
+            did = Move(0);
+        } else if (kind == "move2") {
+            did = Move(1);
+        } else if (kind == "attack") {
+            did = Attack(3);
+        } else if (kind == "charge") {
+            did = Attack(4);
+        } else if (kind == "group") {
+            did = GroupMove();
+        } else {
+            return "fail unknown command " + kind;
         }
-        return "fail unknown command " + kind;
+        return "ok did=" + did + " " + Status();
     }
 
     int Run(int controlFd) {
@@ -203,7 +395,12 @@ public:
             in >> verb;
             uint64_t expect = 0;
             if (verb == "connect") {
-                for (int i = 0; i < ConnectTicks && !RemotePlayer(); ++i) Game.Tick();
+                // The session's messages are pumped without ticks, so that the clock does not
+                // depend on how soon the other process comes: every run plays the same battle.
+                for (int i = 0; i < ConnectRounds && !RemotePlayer(); ++i) {
+                    Application.ProcessMessages();
+                    if (!RemotePlayer()) usleep(1000);
+                }
                 control.Write(RemotePlayer() ? "ok " + Status() : "fail no peer");
             } else if (verb == "battle") {
                 in >> expect;
@@ -234,6 +431,8 @@ private:
     bool Host;
     std::string Address;
     TGameHarness Game;
+    int Winner = -1;           // -1 while the battle runs
+    std::string FinalStanding; // the units standing on each side when it ended
 };
 
 // ---- The test's side ----
@@ -372,9 +571,10 @@ TEST_F(NetBattle, TwoGamesPlayingOneBattleSeeTheSameUnitsAfterEveryCommand) {
     ASSERT_TRUE(Answer(HostGame, "battle").count("ok"));
     ASSERT_TRUE(Answer(JoinGame, "battle").count("ok"));
 
-    // The script: each side in turn gives its commands and ends its turn.
-    const std::vector<std::string> turn = {"end"};
-    constexpr int Turns = 6;
+    // The script: each side in turn gives its commands and ends its turn; a command that
+    // finds nothing to do does nothing on both.
+    const std::vector<std::string> turn = {"charge", "attack", "move", "move2", "group", "attack", "end"};
+    constexpr int MaxTurns = 60;
     std::vector<std::string> hostStates, joinStates;
     auto compare = [&](const std::string& after) {
         auto [h, j] = SettleBoth();
@@ -389,15 +589,34 @@ TEST_F(NetBattle, TwoGamesPlayingOneBattleSeeTheSameUnitsAfterEveryCommand) {
         return true;
     };
     ASSERT_TRUE(compare("the start"));
-    for (int t = 0; t < Turns; ++t) {
+    std::vector<std::string> done;
+    int t = 0;
+    for (; t < MaxTurns && Words(HostGame.LastReply)["running"] == "1"; ++t) {
         TChild& actor = t % 2 == 0 ? HostGame : JoinGame;
         for (const std::string& command : turn) {
             auto words = Ask(actor, "do " + command);
             ASSERT_TRUE(words.count("ok"));
-            ASSERT_TRUE(compare(actor.Name + "'s " + command + " in turn " + std::to_string(t + 1)));
+            done.push_back(actor.Name + " " + words["did"]);
+            ASSERT_TRUE(compare(actor.Name + "'s " + command + " (" + words["did"] + ") in turn " + std::to_string(t + 1)));
         }
     }
     EXPECT_EQ(hostStates, joinStates);
+    // The last state: the same units standing on each side, and the same winner.
+    auto h = Words(HostGame.LastReply), j = Words(JoinGame.LastReply);
+    EXPECT_EQ(h["running"], "0") << "the battle ends within " << MaxTurns << " turns";
+    EXPECT_EQ(h["running"], j["running"]);
+    EXPECT_EQ(h["final"], j["final"]);
+    EXPECT_EQ(h["winner"], j["winner"]);
+    EXPECT_TRUE(h["winner"] == "1" || h["winner"] == "2") << HostGame.LastReply;
+    std::string played;
+    for (const std::string& d : done) played += d + "\n";
+    // The battle was fought, not only walked: some commands found their targets.
+    EXPECT_NE(played.find("attack:"), std::string::npos) << played;
+    EXPECT_NE(played.find("move:"), std::string::npos) << played;
+    RecordProperty("commands", played);
+    std::printf("%s", played.c_str());
+    std::printf("the battle ended in turn %d, standing %s, won by side %s\n", t, h["final"].c_str(),
+                h["winner"].c_str());
 }
 
 int main(int argc, char** argv) {
