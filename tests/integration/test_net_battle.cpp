@@ -259,12 +259,14 @@ public:
         return hexes;
     }
 
-    // Own units that may still act as the command needs, the nearest to the enemy first.
+    // Own units that may still act as the command needs, the nearest to the enemy first;
+    // to move, only those not yet beside an enemy (they stay and fight).
     std::vector<int32_t> OwnUnits(bool toMove) const {
         std::vector<int32_t> units;
         for (int32_t i = 0; i < int32_t(Active.Units.size()); ++i) {
             const ActiveDataType& u = Active.Units[size_t(i)];
             if (!u.Alive || u.IsLeader || u.Side != LocalSide || u.Walking) continue;
+            if (toMove && NearestEnemyDistance(u.Column, u.Row) <= 1) continue;
             if (toMove ? (u.Action == uaFresh || u.Action == uaMoveOnly) : (u.Action == uaFresh || u.Action == uaAttackOnly))
                 units.push_back(i);
         }
