@@ -43,9 +43,11 @@ test-build: tools
 	cmake --build $(TEST_BUILD) -j$(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j$(JOBS)
 
-# The file readers' fuzz targets, built with clang's libFuzzer and run briefly.
+# The file readers' and the network messages' fuzz targets, built with clang's libFuzzer and
+# run briefly (the messages' target plays on the test build's game folder).
 fuzz:
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVOSTRANE_FUZZ=ON
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVOSTRANE_FUZZ=ON \
+	  -DVOSTRANE_FUZZ_GAME_DIR=$(abspath $(TEST_BUILD))/game
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j$(JOBS)
 

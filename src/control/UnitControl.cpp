@@ -22,6 +22,7 @@
 // file ends the reading; the lines not reached keep their values.
 #include "control/UnitControl.h"
 
+#include "control/UnitControlHooks.h"
 #include "data/UnitCrypt.h"
 #include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
@@ -67,6 +68,7 @@ void TControl::ResetBattle() {
     WinMovie.clear();
     LossMovie.clear();
     MeleeFactorsA = RangedFactorsA = MeleeFactorsB = RangedFactorsB = {};
+    PanelDoor = TPanelDoor{}; // what the door kept of the battle's panel calls
 }
 
 namespace {

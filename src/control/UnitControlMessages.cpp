@@ -180,7 +180,7 @@ int32_t NetPlayerSide(int32_t PlayerId) {
 
 bool TControl::HandleMessage() {
     if (!QueueNotEmpty || ReceiveQueue.empty()) return true;
-    // A copy: the operations below may reach the session, whose events append to the queue.
+    // A copy: what the handling does to the queue cannot take the message from under it.
     const NetMessage m = ReceiveQueue.front();
     const int32_t sender = NetPlayerSide(m.SenderId());
     const bool networkTurn = SideKind(CurrentSide) == 2;

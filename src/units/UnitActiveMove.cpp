@@ -553,6 +553,9 @@ void TActive::StartWalk(int32_t Unit, const std::vector<ActiveWayType>& Way, boo
 
 void TActive::MoveUnit(int32_t Unit, int32_t Column, int32_t Row, bool Charge) {
     if (!ValidUnit(Unit)) return;
+    // A unit still walking lands where its walk ends before the next one starts: the map
+    // already holds it there, and a walk from its old hex would leave it named on two.
+    if (Units[size_t(Unit)].Walking) LandUnit(Unit);
     ActiveDataType& u = Units[size_t(Unit)];
     u.DestColumn = Column;
     u.DestRow = Row;
@@ -564,6 +567,7 @@ void TActive::MoveUnit(int32_t Unit, int32_t Column, int32_t Row, bool Charge) {
 
 void TActive::MoveUnitNear(int32_t Unit, int32_t& Column, int32_t& Row) {
     if (!ValidUnit(Unit)) return;
+    if (Units[size_t(Unit)].Walking) LandUnit(Unit); // as for MoveUnit
     ActiveDataType& u = Units[size_t(Unit)];
     // Without a way the search ends where the unit stands.
     int32_t endColumn = u.Column, endRow = u.Row;

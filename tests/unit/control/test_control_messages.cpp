@@ -357,7 +357,12 @@ TEST_F(ControlMessages, ThePeersPauseWithdrawalAndStop) {
         EXPECT_EQ(PauseCount, 0) << "never below 0";
         EXPECT_EQ(PanelDoor.ShownText, "");
         Receive(nmStop);
+        KeyCode = VK_SPACE;
+        const int32_t side = CurrentSide;
         Control.ControlTick();
+        EXPECT_EQ(KeyCode, VK_SPACE) << "the tick stopped at the stop: no key ends the turn";
+        EXPECT_EQ(CurrentSide, side);
+        KeyCode = 0;
         EXPECT_FALSE(BattleRunning);
         EXPECT_FALSE(NetGameRunning);
         EXPECT_EQ(PanelDoor.ShownText, "Opponent stoped the game!");

@@ -444,6 +444,40 @@ TEST_F(Move, FinishingAWalkJumpsToItsEnd) {
     EXPECT_EQ(U(a).WayIndex, -1);
 }
 
+// A second walk ordered while the first still runs (a network peer's order, a group move)
+// starts where the first ends: the map names the unit on that one hex only, and the old
+// one is free.
+TEST_F(Move, AWalkOrderedWhileTheLastStillRunsStartsWhereTheLastEnds) {
+    for (bool near : {false, true}) {
+        SCOPED_TRACE(near ? "MoveUnitNear" : "MoveUnit");
+        Active = TActive();
+        Load(TTypeSpec{});
+        Map.ClearMarks(0);
+        for (MapHexType& h : Map.Hexes) h.Unit = h.Leader = -1;
+        const int32_t a = PlaceUnit(1, 2, 2);
+        U(a).Movement = U(a).MovementLeft = 8;
+        Active.MoveUnit(a, 4, 2, false);
+        Ticks(2);
+        ASSERT_TRUE(U(a).Walking);
+        int32_t c = 6, r = 4;
+        if (near)
+            Active.MoveUnitNear(a, c, r);
+        else
+            Active.MoveUnit(a, c, r, false);
+        ASSERT_TRUE(U(a).Walking);
+        EXPECT_EQ(U(a).Column, 4) << "the second walk starts at the first one's end";
+        EXPECT_EQ(Map.GetHexUnit(2, 2), -1);
+        EXPECT_EQ(Map.GetHexUnit(4, 2), -1);
+        EXPECT_EQ(Map.GetHexUnit(U(a).DestColumn, U(a).DestRow), a);
+        Ticks(200);
+        EXPECT_FALSE(U(a).Walking);
+        EXPECT_EQ(Map.GetHexUnit(U(a).Column, U(a).Row), a);
+        int32_t named = 0;
+        for (const MapHexType& h : Map.Hexes) named += h.Unit == a;
+        EXPECT_EQ(named, 1);
+    }
+}
+
 // A walk ended at once lands the walker as its arrival would: the leader it carries comes
 // down on the destination with it (its map place went there when the walk began).
 TEST_F(Move, FinishingACarriersWalkBringsItsLeaderAlong) {
