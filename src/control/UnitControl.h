@@ -3,8 +3,9 @@
 // the battle's parameters read from its "[CONTROL]" section, the steps that open a battle
 // (LoadControl when it is loaded, EnterBattle when its map is in place), and the turns:
 // whose turn it is, the hand-over, the three game modes and the per-tick control
-// (UnitControlTurns.cpp), the computer opponent's phases (UnitControlComputer.cpp), the
-// network messages received and the chat line typed (UnitControlMessages.cpp).
+// (UnitControlTurns.cpp), the player's commands inside a turn (UnitControlCommands.cpp),
+// the computer opponent's phases (UnitControlComputer.cpp), the network messages received
+// and the chat line typed (UnitControlMessages.cpp).
 #pragma once
 
 #include <array>

@@ -15,7 +15,6 @@
 #include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 #include "platform/DXTimer.h"
-#include "platform/PlatformEvents.h"
 #include "units/UnitActive.h"
 
 #include <algorithm>

@@ -2,7 +2,8 @@
 // keys through the form's handlers, carried out by the world's tick. A unit is selected
 // with its marks shown, walks to a hex it can reach, is walked back with the undo key,
 // strikes a neighbouring enemy, and the space key ends the turn, which the computer gives
-// back. Frames are saved under the build folder (battle_commands/<moment>.png).
+// back; the strength key takes the bars off the picture; a group kept under a digit walks
+// to a clicked hex. Frames are saved under the build folder (battle_commands/<moment>.png).
 #include "GameHarness.h"
 
 #include "app/UnitWorld.h"
@@ -13,6 +14,7 @@
 #include "menu/UnitMenu.h"
 #include "platform/DXDraw.h"
 #include "platform/PlatformEvents.h"
+#include "sprites/UnitPhoto.h"
 #include "units/UnitActive.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +45,7 @@ protected:
         BattleRunning = true;
         Active.UpdateVisibility();
         Control.BeginFirstTurn();
+        h.MouseMove(512, 384); // away from the edges, where the pointer scrolls the view
         h.Tick(2); // the shipped battle opens without voices: the briefing is over
         ASSERT_TRUE(Map.GetBriefingDone());
     }
@@ -186,6 +189,39 @@ TEST_F(BattleCommands, APlayerSelectsMovesTakesBackStrikesAndEndsTheTurnWithClic
     TicksWhile([] { return CurrentSide != LocalSide; }, 20);
     EXPECT_EQ(CurrentSide, LocalSide) << "the computer gives the turn back";
     EXPECT_EQ(U(a).Action, uaFresh);
+}
+
+TEST_F(BattleCommands, TheStrengthKeyTakesTheBarsOffThePictureAndBringsThemBack) {
+    const int32_t a = OwnFighter();
+    ASSERT_GE(a, 0);
+    Ground.CentreOn(U(a).X, U(a).Y, 0);
+    h.Tick(2);
+    // The unit's bar as the picture shows it: the frame's rectangle at the unit's position.
+    const FrameInfo bar = Photo.GetFrameInfo(Active.OwnStrengthBar, Active.BarFrames);
+    ASSERT_GT(bar.Width, 0);
+    const int left = U(a).X - Ground.ScrollX - bar.HotX, top = U(a).Y - Ground.ScrollY - bar.HotY;
+    const auto picture = [&] {
+        std::vector<uint32_t> p;
+        for (int y = top; y < top + bar.Height; ++y)
+            for (int x = left; x < left + bar.Width; ++x) p.push_back(h.ScreenPixel(x, y));
+        return p;
+    };
+    const auto differ = [](const std::vector<uint32_t>& p, const std::vector<uint32_t>& q) {
+        int n = 0;
+        for (size_t k = 0; k < p.size(); ++k) n += p[k] != q[k];
+        return n;
+    };
+    const std::vector<uint32_t> on = picture();
+    Press('I');
+    h.Tick();
+    EXPECT_FALSE(Active.GetShowStrengthBars());
+    const std::vector<uint32_t> off = picture();
+    Press('I');
+    h.Tick();
+    EXPECT_TRUE(Active.GetShowStrengthBars());
+    const std::vector<uint32_t> again = picture();
+    EXPECT_GT(differ(on, off), int(on.size()) / 3) << "the bar is gone from the picture";
+    EXPECT_LT(differ(on, again), differ(on, off) / 4) << "and back";
 }
 
 TEST_F(BattleCommands, AGroupSelectedAndKeptUnderADigitWalksTowardsAClickedHex) {
