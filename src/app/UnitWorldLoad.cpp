@@ -123,10 +123,11 @@ void TWorld::BeginBattle() {
 
 void TWorld::LoadNextBattle() {
     MoviePurpose = 0;
-    // The loading screen as for a battle chosen from the list: no music, the menu's effect
-    // set for its buttons (the battle's was loaded for the battle just ended); its start
-    // button begins the battle at once, with the carried army.
-    Sound.StopAllMusic();
+    // The menu's two steps of every way from a battle to the menu: its music and its effect
+    // set (the battle's was still loaded; the loading screen's buttons sound with the
+    // menu's). The loading screen's start button begins the battle at once, with the
+    // carried army.
+    Menu.StartMenuMusic();
     Menu.LoadMenuEffects();
     Menu.BattleKind = 3;
     try {

@@ -11,6 +11,7 @@
 #include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 #include "media/UnitMovie.h"
+#include "media/UnitSound.h"
 #include "menu/UnitMenu.h"
 #include "units/UnitActive.h"
 #include "units/UnitActiveHooks.h"
@@ -22,6 +23,12 @@
 #include <vector>
 
 namespace {
+
+bool MusicPlaying(const std::string& name) {
+    for (const SoundSlotType& slot : Sound.Music)
+        if (slot.Name == name) return slot.Buffer && slot.Buffer->Playing();
+    return false;
+}
 
 // The lines of a scrambled data file of the game folder.
 std::vector<std::string> ReadLines(TGameHarness& game, const std::string& name) {
@@ -132,7 +139,7 @@ void WinAtOnce(TGameHarness& game) {
     for (int i = 0; i < 20 * 30 && BattleRunning && IsBattleState(GameState); ++i) game.Tick();
 }
 
-TEST(BattleEnd, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithTheCarriedArmy) {
+TEST(BattleResult, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithTheCarriedArmy) {
     TGameHarness game;
     LeadTheFirstBattleTo(game, 2);
     // The continuation battle: the second field's battle and map as "P002k".
@@ -174,6 +181,8 @@ TEST(BattleEnd, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithTheCar
     const int32_t treasury = Treasury;
     EXPECT_GE(treasury, slides.Shown[1].Treasury) << "the next battle's income is paid on entering it";
     game.Tick(3);
+    EXPECT_TRUE(MusicPlaying("MUSIC:MENU")) << "the menu's music, as on every way back to the menu";
+    EXPECT_FALSE(MusicPlaying("MUSIC:BATTLE"));
     game.SaveScreenshot("/tmp/vostrane-end-loading.png");
 
     // Its start button: the battle begins at once, the carried army in the reserve.
@@ -193,7 +202,7 @@ TEST(BattleEnd, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithTheCar
     game.SaveScreenshot("/tmp/vostrane-end-next-battle.png");
 }
 
-TEST(BattleEnd, ACampaignThatNamesABattleItDoesNotHaveEndsInTheMenuAndSaysSo) {
+TEST(BattleResult, ACampaignThatNamesABattleItDoesNotHaveEndsInTheMenuAndSaysSo) {
     TGameHarness game;
     LeadTheFirstBattleTo(game, 77);
     game.RemoveFile("Data/DAT/P077k.dat");
@@ -222,7 +231,7 @@ TEST(BattleEnd, ACampaignThatNamesABattleItDoesNotHaveEndsInTheMenuAndSaysSo) {
     EXPECT_EQ(Menu.MenuScreen, 6);
 }
 
-TEST(BattleEnd, ABattleThatLeadsNowhereReturnsToTheMainMenuAfterItsClosingMovie) {
+TEST(BattleResult, ABattleThatLeadsNowhereReturnsToTheMainMenuAfterItsClosingMovie) {
     TGameHarness game;
     ASSERT_NO_FATAL_FAILURE(IntoTheFirstBattle(game));
     ASSERT_EQ(NextBattleWin, 0);
@@ -233,6 +242,7 @@ TEST(BattleEnd, ABattleThatLeadsNowhereReturnsToTheMainMenuAfterItsClosingMovie)
     ASSERT_TRUE(game.SettleMenu());
     EXPECT_EQ(Menu.MenuScreen, 1);
     EXPECT_TRUE(Menu.LoadError.empty());
+    EXPECT_TRUE(MusicPlaying("MUSIC:MENU"));
     // The menu runs: its own tick, with the menu's effect set for its buttons.
     game.ClickMenuRegion(2);
     ASSERT_TRUE(game.SettleMenu());

@@ -290,8 +290,11 @@ TEST_F(BattleEnd, ANetworkBattleWithBothSidesDefeatedTriesEachSideOnceAndGoesBac
     NetGameRunning = true;
     Sides[1] = SideInfo{1, 11, 1};
     Sides[2] = SideInfo{2, 22, 1};
-    U(PlaceUnit(Infantry, 1, 1, 1)).Strength = 0;
-    U(PlaceUnit(Infantry, 2, 2, 2)).Strength = 0;
+    for (int32_t side : {1, 2}) {
+        const int32_t fallen = PlaceUnit(Infantry, side, side, side);
+        U(fallen).Strength = 0;
+        U(fallen).State = usDeath; // the other still plays its death
+    }
     BattleRunning = true;
     EXPECT_TRUE(Active.CheckBattleEnd()); // and it came back
     EXPECT_EQ(GameState, gsMenu);
