@@ -45,8 +45,8 @@ std::vector<std::string> ReadLines(TGameHarness& game, const std::string& name) 
 }
 
 // The first battle's data file with the next battles of its "[CONTROL]" section's line 2
-// (its last two fields) set: the shipped battles stand alone.
-void LeadTheFirstBattleTo(TGameHarness& game, int32_t NextWin) {
+// (its last two fields) set, whatever the shipped campaign makes of it.
+void LeadTheFirstBattleTo(TGameHarness& game, int32_t NextWin, int32_t NextLoss) {
     std::vector<std::string> lines = ReadLines(game, "Data/DAT/P001s.dat");
     int line = -1; // of the section, 1 for its first line; -1 outside it
     for (std::string& l : lines) {
@@ -62,6 +62,7 @@ void LeadTheFirstBattleTo(TGameHarness& game, int32_t NextWin) {
             SetFieldLine(trimmed);
             for (int i = 0; i < 13; ++i) fields.push_back(NextField(false));
             fields[11] = std::to_string(NextWin);
+            fields[12] = std::to_string(NextLoss);
             l.clear();
             for (size_t i = 0; i < fields.size(); ++i) l += (i ? ", " : "") + fields[i];
             line = -1;
@@ -135,13 +136,13 @@ std::multiset<std::string> CarryTheLocalArmy() {
 
 // The typed word that strikes every enemy, then ticks until the battle is over.
 void WinAtOnce(TGameHarness& game) {
-    game.Type("yaomyveqmtzo");
+    game.Type("yaomyveqmtzo"); // WinBattleNow
     for (int i = 0; i < 20 * 30 && BattleRunning && IsBattleState(GameState); ++i) game.Tick();
 }
 
 TEST(BattleResult, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithTheCarriedArmy) {
     TGameHarness game;
-    LeadTheFirstBattleTo(game, 2);
+    LeadTheFirstBattleTo(game, 2, 0);
     // The continuation battle: the second field's battle and map as "P002k".
     game.PutFile("Data/DAT/P002k.dat", EncodeDataLines(ReadLines(game, "Data/DAT/P002s.dat")));
     game.PutFile("Data/MAP/P002k.map", game.ReadFile("Data/MAP/P002s.map"));
@@ -204,7 +205,7 @@ TEST(BattleResult, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithThe
 
 TEST(BattleResult, ACampaignThatNamesABattleItDoesNotHaveEndsInTheMenuAndSaysSo) {
     TGameHarness game;
-    LeadTheFirstBattleTo(game, 77);
+    LeadTheFirstBattleTo(game, 77, 0);
     game.RemoveFile("Data/DAT/P077k.dat");
     ASSERT_NO_FATAL_FAILURE(IntoTheFirstBattle(game));
     CarryTheLocalArmy();
@@ -232,21 +233,39 @@ TEST(BattleResult, ACampaignThatNamesABattleItDoesNotHaveEndsInTheMenuAndSaysSo)
 }
 
 TEST(BattleResult, ABattleThatLeadsNowhereReturnsToTheMainMenuAfterItsClosingMovie) {
-    TGameHarness game;
-    ASSERT_NO_FATAL_FAILURE(IntoTheFirstBattle(game));
-    ASSERT_EQ(NextBattleWin, 0);
-    WinAtOnce(game);
-    EXPECT_EQ(GameState, gsMenu);
-    EXPECT_FALSE(BattleRunning);
-    EXPECT_EQ(MoviePurpose, 0);
-    ASSERT_TRUE(game.SettleMenu());
-    EXPECT_EQ(Menu.MenuScreen, 1);
-    EXPECT_TRUE(Menu.LoadError.empty());
-    EXPECT_TRUE(MusicPlaying("MUSIC:MENU"));
-    // The menu runs: its own tick, with the menu's effect set for its buttons.
-    game.ClickMenuRegion(2);
-    ASSERT_TRUE(game.SettleMenu());
-    EXPECT_EQ(Menu.MenuScreen, 6);
+    const struct {
+        const char* Word;
+        bool Won;
+    } cases[] = {{"yaomyveqmtzo", true}, {"psdinessnnmgt", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Word);
+        TGameHarness game;
+        LeadTheFirstBattleTo(game, 0, 0);
+        ASSERT_NO_FATAL_FAILURE(IntoTheFirstBattle(game));
+        ASSERT_EQ(NextBattleWin, 0);
+        ASSERT_EQ(NextBattleLoss, 0);
+        const std::string movie = c.Won ? WinMovie : LossMovie;
+        game.SkipCutScenes = false;
+        TSlideLog slides;
+        slides.Attach(game);
+        game.Type(c.Word);
+        for (int i = 0; i < 20 * 30 && BattleRunning && IsBattleState(GameState); ++i) game.Tick();
+
+        ASSERT_EQ(slides.Shown.size(), 1u) << "the closing movie, and no campaign text";
+        EXPECT_EQ(slides.Shown[0].Name, movie);
+        EXPECT_EQ(slides.Shown[0].Purpose, 5);
+        EXPECT_EQ(GameState, gsMenu);
+        EXPECT_FALSE(BattleRunning);
+        EXPECT_EQ(MoviePurpose, 0);
+        ASSERT_TRUE(game.SettleMenu());
+        EXPECT_EQ(Menu.MenuScreen, 1);
+        EXPECT_TRUE(Menu.LoadError.empty());
+        EXPECT_TRUE(MusicPlaying("MUSIC:MENU"));
+        // The menu runs: its own tick, with the menu's effect set for its buttons.
+        game.ClickMenuRegion(2);
+        ASSERT_TRUE(game.SettleMenu());
+        EXPECT_EQ(Menu.MenuScreen, 6);
+    }
 }
 
 } // namespace

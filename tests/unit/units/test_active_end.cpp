@@ -441,8 +441,13 @@ TEST_F(BattleEnd, ResultsThatEndTheCampaignGoBackToTheMenu) {
         U(mine).CarryOver = true;
         U(mine).Strength = c.Won ? 10 : 0;
         U(PlaceUnit(Infantry, 2, 2, 2)).Strength = c.Won ? 0 : 10;
+        MoviePlayer.BaseName.clear();
+        uint8_t purpose = 0;
+        MoviePlayer.PurposeAction = [&](uint8_t p) { purpose = p; };
 
         Active.ApplyBattleResult();
+        EXPECT_EQ(purpose, 0) << "no campaign text";
+        EXPECT_EQ(MoviePlayer.BaseName, "");
         EXPECT_EQ(GameState, gsMenu);
         EXPECT_FALSE(BattleRunning);
         EXPECT_EQ(MoviePurpose, 0);
