@@ -13,6 +13,7 @@
 #include "media/UnitMovie.h"
 #include "media/UnitSound.h"
 #include "menu/UnitMenu.h"
+#include "platform/DXTimer.h"
 #include "units/UnitActive.h"
 #include "units/UnitActiveHooks.h"
 
@@ -78,6 +79,7 @@ struct TSlide {
     uint8_t Purpose;
     int32_t Treasury;
     uint8_t Screen;
+    bool TimerOn;
 };
 struct TSlideLog {
     std::vector<TSlide> Shown;
@@ -86,7 +88,7 @@ struct TSlideLog {
         game.Backend.OnIdle = [this, &game] {
             if (GameState != gsMovie || MoviePlayer.Playing) return;
             if (Shown.empty() || Shown.back().Name != MoviePlayer.BaseName || Shown.back().Purpose != MoviePurpose) {
-                Shown.push_back({MoviePlayer.BaseName, MoviePurpose, Treasury, Menu.NextScreen});
+                Shown.push_back({MoviePlayer.BaseName, MoviePurpose, Treasury, Menu.NextScreen, DXTimer->Enabled()});
                 game.SaveScreenshot("/tmp/vostrane-end-" + MoviePlayer.BaseName + ".png");
                 Waits = 0;
             }
@@ -165,6 +167,7 @@ TEST(BattleResult, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithThe
     ASSERT_EQ(slides.Shown.size(), 2u);
     EXPECT_EQ(slides.Shown[0].Name, rules.WinMovie);
     EXPECT_EQ(slides.Shown[0].Purpose, 5);
+    EXPECT_FALSE(slides.Shown[0].TimerOn) << "the game stands still under the closing movie";
     EXPECT_EQ(slides.Shown[1].Name, rules.CampaignText);
     EXPECT_EQ(slides.Shown[1].Purpose, 6);
     EXPECT_EQ(slides.Shown[1].Screen, 19);
