@@ -45,9 +45,10 @@ std::vector<std::string> ReadLines(TGameHarness& game, const std::string& name) 
     return lines;
 }
 
-// The first battle's data file with the next battles of its "[CONTROL]" section's line 2
-// (its last two fields) set, whatever the shipped campaign makes of it.
-void LeadTheFirstBattleTo(TGameHarness& game, int32_t NextWin, int32_t NextLoss) {
+// The first battle's data file with the end of its "[CONTROL]" section's line 2 set
+// (ContinueAfterLoss, NextBattleWin, NextBattleLoss), whatever the shipped campaign makes
+// of it.
+void LeadTheFirstBattleTo(TGameHarness& game, bool Continue, int32_t NextWin, int32_t NextLoss) {
     std::vector<std::string> lines = ReadLines(game, "Data/DAT/P001s.dat");
     int line = -1; // of the section, 1 for its first line; -1 outside it
     for (std::string& l : lines) {
@@ -62,6 +63,7 @@ void LeadTheFirstBattleTo(TGameHarness& game, int32_t NextWin, int32_t NextLoss)
             std::vector<std::string> fields;
             SetFieldLine(trimmed);
             for (int i = 0; i < 13; ++i) fields.push_back(NextField(false));
+            fields[10] = Continue ? "1" : "0";
             fields[11] = std::to_string(NextWin);
             fields[12] = std::to_string(NextLoss);
             l.clear();
@@ -144,7 +146,7 @@ void WinAtOnce(TGameHarness& game) {
 
 TEST(BattleResult, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithTheCarriedArmy) {
     TGameHarness game;
-    LeadTheFirstBattleTo(game, 2, 0);
+    LeadTheFirstBattleTo(game, true, 2, 0);
     // The continuation battle: the second field's battle and map as "P002k".
     game.PutFile("Data/DAT/P002k.dat", EncodeDataLines(ReadLines(game, "Data/DAT/P002s.dat")));
     game.PutFile("Data/MAP/P002k.map", game.ReadFile("Data/MAP/P002s.map"));
@@ -208,7 +210,7 @@ TEST(BattleResult, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithThe
 
 TEST(BattleResult, ACampaignThatNamesABattleItDoesNotHaveEndsInTheMenuAndSaysSo) {
     TGameHarness game;
-    LeadTheFirstBattleTo(game, 77, 0);
+    LeadTheFirstBattleTo(game, true, 77, 0);
     game.RemoveFile("Data/DAT/P077k.dat");
     ASSERT_NO_FATAL_FAILURE(IntoTheFirstBattle(game));
     CarryTheLocalArmy();
@@ -243,7 +245,7 @@ TEST(BattleResult, ABattleThatLeadsNowhereReturnsToTheMainMenuAfterItsClosingMov
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Word);
         TGameHarness game;
-        LeadTheFirstBattleTo(game, 0, 0);
+        LeadTheFirstBattleTo(game, true, 0, 0);
         ASSERT_NO_FATAL_FAILURE(IntoTheFirstBattle(game));
         ASSERT_EQ(NextBattleWin, 0);
         ASSERT_EQ(NextBattleLoss, 0);
