@@ -181,7 +181,8 @@ public:
     // A battle that cannot be loaded: the reason (naming the file that failed; the battle
     // file when it names none) goes to the error log after LogText, and Headline with the
     // reason (a path shown from the game's folder) becomes LoadError.
-    void ReportLoadError(const std::string& Headline, const std::string& LogText, const std::exception& Error);
+    void ReportLoadError(const std::string& Headline, const std::string& LogText,
+                         const std::exception& Error);
 
 private:
     void ResetState();

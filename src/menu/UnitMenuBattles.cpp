@@ -35,9 +35,6 @@ constexpr int32_t RowMarkOffsetX = 14; // the mark stands this far left of the r
 constexpr int32_t ErrorTextY = 446;    // a loading failure's lines off the battle list
 constexpr int32_t ErrorLineSpacing = 16;
 
-
-
-
 bool EndsWithMap(const std::string& Name) {
     return Name.size() > 4 && UpperText(Name.substr(Name.size() - 4)) == ".MAP";
 }
@@ -204,11 +201,13 @@ void TMenu::StartLoading() {
     ShortClick = 0;
 }
 
-void TMenu::ReportLoadError(const std::string& Headline, const std::string& LogText, const std::exception& Error) {
+void TMenu::ReportLoadError(const std::string& Headline, const std::string& LogText,
+                            const std::exception& Error) {
     // The loaders name the file that failed; a reason that names none is the battle's (an
     // empty map file name, before the battle file has named one, names nothing).
     std::string reason = Error.what();
-    if (reason.find(BattleFile) == std::string::npos && (MapFile.empty() || reason.find(MapFile) == std::string::npos))
+    if (reason.find(BattleFile) == std::string::npos &&
+        (MapFile.empty() || reason.find(MapFile) == std::string::npos))
         reason = BattleFile + ": " + reason;
     LogLoadingError(LogText + reason);
     // The reason names a path below the game's folder; the screen shows it from there.

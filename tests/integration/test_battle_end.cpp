@@ -62,12 +62,14 @@ void LeadTheFirstBattleTo(TGameHarness& game, bool Continue, int32_t NextWin, in
         if (++line == 2) {
             std::vector<std::string> fields;
             SetFieldLine(trimmed);
-            for (int i = 0; i < 13; ++i) fields.push_back(NextField(false));
+            for (int i = 0; i < 13; ++i)
+                fields.push_back(NextField(false));
             fields[10] = Continue ? "1" : "0";
             fields[11] = std::to_string(NextWin);
             fields[12] = std::to_string(NextLoss);
             l.clear();
-            for (size_t i = 0; i < fields.size(); ++i) l += (i ? ", " : "") + fields[i];
+            for (size_t i = 0; i < fields.size(); ++i)
+                l += (i ? ", " : "") + fields[i];
             line = -1;
         }
     }
@@ -89,8 +91,10 @@ struct TSlideLog {
     void Attach(TGameHarness& game) {
         game.Backend.OnIdle = [this, &game] {
             if (GameState != gsMovie || MoviePlayer.Playing) return;
-            if (Shown.empty() || Shown.back().Name != MoviePlayer.BaseName || Shown.back().Purpose != MoviePurpose) {
-                Shown.push_back({MoviePlayer.BaseName, MoviePurpose, Treasury, Menu.NextScreen, DXTimer->Enabled()});
+            if (Shown.empty() || Shown.back().Name != MoviePlayer.BaseName ||
+                Shown.back().Purpose != MoviePurpose) {
+                Shown.push_back({MoviePlayer.BaseName, MoviePurpose, Treasury, Menu.NextScreen,
+                                 DXTimer->Enabled()});
                 game.SaveScreenshot("/tmp/vostrane-end-" + MoviePlayer.BaseName + ".png");
                 Waits = 0;
             }
@@ -111,13 +115,14 @@ void IntoTheFirstBattle(TGameHarness& game) {
     ASSERT_TRUE(game.SettleMenu());
     game.ClickMenuRegion(2); // "New battle"
     ASSERT_TRUE(game.SettleMenu());
-    game.ClickMenuRegion(6); // "In turns"
+    game.ClickMenuRegion(6);  // "In turns"
     game.ClickMenuRegion(12); // "Start": loading
     ASSERT_EQ(Menu.MenuScreen, 19);
     ASSERT_TRUE(Menu.LoadError.empty()) << Menu.LoadError.back();
     game.Tick(2);
     game.ClickMenuRegion(1); // "Start": the intro (skipped), then the battle
-    for (int i = 0; i < 200 && !BattleRunning; ++i) game.Tick();
+    for (int i = 0; i < 200 && !BattleRunning; ++i)
+        game.Tick();
     ASSERT_TRUE(BattleRunning);
     game.Tick(2);
     ASSERT_TRUE(Map.GetBriefingDone());
@@ -141,7 +146,8 @@ std::multiset<std::string> CarryTheLocalArmy() {
 // The typed word that strikes every enemy, then ticks until the battle is over.
 void WinAtOnce(TGameHarness& game) {
     game.Type("yaomyveqmtzo"); // WinBattleNow
-    for (int i = 0; i < 20 * 30 && BattleRunning && IsBattleState(GameState); ++i) game.Tick();
+    for (int i = 0; i < 20 * 30 && BattleRunning && IsBattleState(GameState); ++i)
+        game.Tick();
 }
 
 TEST(BattleResult, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithTheCarriedArmy) {
@@ -173,7 +179,8 @@ TEST(BattleResult, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithThe
     EXPECT_EQ(slides.Shown[1].Name, rules.CampaignText);
     EXPECT_EQ(slides.Shown[1].Purpose, 6);
     EXPECT_EQ(slides.Shown[1].Screen, 19);
-    EXPECT_EQ(slides.Shown[1].Treasury - slides.Shown[0].Treasury, reward) << "paid at the closing movie's end";
+    EXPECT_EQ(slides.Shown[1].Treasury - slides.Shown[0].Treasury, reward)
+        << "paid at the closing movie's end";
 
     // The next battle is loaded onto the loading screen, its army waiting to join it.
     EXPECT_EQ(GameState, gsMenu);
@@ -185,7 +192,8 @@ TEST(BattleResult, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithThe
     EXPECT_EQ(MoviePurpose, 0);
     EXPECT_EQ(Active.CarriedArmy.size(), carried.size());
     const int32_t treasury = Treasury;
-    EXPECT_GE(treasury, slides.Shown[1].Treasury) << "the next battle's income is paid on entering it";
+    EXPECT_GE(treasury, slides.Shown[1].Treasury)
+        << "the next battle's income is paid on entering it";
     game.Tick(3);
     EXPECT_TRUE(MusicPlaying("MUSIC:MENU")) << "the menu's music, as on every way back to the menu";
     EXPECT_FALSE(MusicPlaying("MUSIC:BATTLE"));
@@ -199,7 +207,8 @@ TEST(BattleResult, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithThe
     std::multiset<std::string> reserve;
     for (const ActiveDataType& u : Active.Reserve)
         if (u.Side == LocalSide) reserve.insert(u.Name);
-    for (const std::string& name : carried) EXPECT_TRUE(reserve.count(name)) << name;
+    for (const std::string& name : carried)
+        EXPECT_TRUE(reserve.count(name)) << name;
     for (const ActiveDataType& u : Active.Reserve)
         if (carried.count(u.Name) && u.Side == LocalSide) {
             EXPECT_EQ(u.Strength, u.MaxStrength) << u.Name;
@@ -254,7 +263,8 @@ TEST(BattleResult, ABattleThatLeadsNowhereReturnsToTheMainMenuAfterItsClosingMov
         TSlideLog slides;
         slides.Attach(game);
         game.Type(c.Word);
-        for (int i = 0; i < 20 * 30 && BattleRunning && IsBattleState(GameState); ++i) game.Tick();
+        for (int i = 0; i < 20 * 30 && BattleRunning && IsBattleState(GameState); ++i)
+            game.Tick();
 
         ASSERT_EQ(slides.Shown.size(), 1u) << "the closing movie, and no campaign text";
         EXPECT_EQ(slides.Shown[0].Name, movie);
