@@ -10,7 +10,6 @@
 #include "data/UnitErrors.h"
 #include "data/UnitGlobal.h"
 #include "data/UnitRandom.h"
-#include "data/UnitUtils.h"
 #include "media/UnitSound.h"
 #include "menu/UnitMenu.h"
 #include "platform/Application.h"
@@ -123,10 +122,11 @@ void TWorld::BeginBattle() {
 
 void TWorld::LoadNextBattle() {
     MoviePurpose = 0;
-    // The loading screen as for a battle chosen from the list: no music, the menu's effect
-    // set for its buttons (the battle's was loaded for the battle just ended); its start
-    // button begins the battle at once, with the carried army.
-    Sound.StopAllMusic();
+    // The menu's two steps of every way from a battle to the menu: its music and its effect
+    // set (the battle's was still loaded; the loading screen's buttons sound with the
+    // menu's). The loading screen's start button begins the battle at once, with the
+    // carried army.
+    Menu.StartMenuMusic();
     Menu.LoadMenuEffects();
     Menu.BattleKind = 3;
     try {
@@ -135,14 +135,9 @@ void TWorld::LoadNextBattle() {
     } catch (const std::exception& e) {
         // A campaign that names a battle it does not have (or one that cannot be read)
         // ends in the menu, with the reason in the log and on the main screen.
-        std::string reason = e.what();
-        if (reason.find(BattleFile) == std::string::npos && (MapFile.empty() || reason.find(MapFile) == std::string::npos))
-            reason = BattleFile + ": " + reason;
-        LogLoadingError("the next battle cannot be loaded: " + reason);
+        Menu.ReportLoadError("The next battle cannot be loaded.", "the next battle cannot be loaded: ", e);
         Sound.StopSlideSound();
         ReturnToMenu();
-        if (reason.rfind(ExeFolder, 0) == 0) reason.erase(0, ExeFolder.size());
-        Menu.LoadError = {"The next battle cannot be loaded.", reason};
     }
     MouseButton = 0;
     ShortClick = 0;

@@ -122,7 +122,8 @@ ActiveDataType TActive::CarriedCopy(const ActiveDataType& Rec) {
 void TActive::CollectCarriedArmy() {
     CarriedArmy.clear();
     for (const ActiveDataType& u : Reserve)
-        if (u.Side == LocalSide && u.Strength > 0 && u.CarryOver) CarriedArmy.push_back(CarriedCopy(u));
+        if (u.Side == LocalSide && u.Strength > 0 && u.CarryOver)
+            CarriedArmy.push_back(CarriedCopy(u));
     for (const ActiveDataType& u : Units)
         if (u.Side == LocalSide && (u.Strength > 0 || u.CarryOverDead) && u.CarryOver)
             CarriedArmy.push_back(CarriedCopy(u));
@@ -140,7 +141,8 @@ bool TActive::CheckBattleEnd() {
     // 2. A network battle goes on without the defeated. The turn passes on from a defeated
     // side, each side tried once: with both defeated it would pass on for ever.
     if (NetGameRunning) {
-        for (int32_t tries = 0; tries < 2 && IsSideDefeated(CurrentSide); ++tries) ControlNextTurn();
+        for (int32_t tries = 0; tries < 2 && IsSideDefeated(CurrentSide); ++tries)
+            ControlNextTurn();
         for (int32_t s = 1; s <= 2; ++s)
             if (TakesPart(s) && IsSideDefeated(s)) {
                 Sides[size_t(s)].Kind = 0;
@@ -157,7 +159,8 @@ bool TActive::CheckBattleEnd() {
     // not yet acted is not ended by a corpse of the turn before.
     if (GameMode == 2 && CurrentSide == LocalSide) {
         const int32_t actor = ControlSimultaneousActor();
-        if (actor >= 0 && ControlPendingCombat() < 1 && !CanUnitMove(actor) && !CanUnitShoot(actor)) {
+        if (actor >= 0 && ControlPendingCombat() < 1 && !CanUnitMove(actor) &&
+            !CanUnitShoot(actor)) {
             ControlEndTurn();
             return true;
         }
@@ -207,15 +210,18 @@ void TActive::ApplyBattleResult() {
 }
 
 void TActive::StartDeployment() {
-    for (ActiveDataType& unit : CarriedArmy) Reserve.push_back(std::move(unit));
+    for (ActiveDataType& unit : CarriedArmy)
+        Reserve.push_back(std::move(unit));
     CarriedArmy.clear();
-    for (ActiveDataType& unit : Units) unit.Trained = false;
+    for (ActiveDataType& unit : Units)
+        unit.Trained = false;
     Map.ClearMarks(0);
     // The deployment view, with its zone outlined, only when the local side has something
     // to deploy and somewhere to put it: a reserve unit of its own and a free hex of its
     // zone (a map file may hold the other side's reserve, which nobody deploys).
-    const bool ownReserve = std::any_of(Reserve.begin(), Reserve.end(),
-                                        [](const ActiveDataType& u) { return u.Side == LocalSide; });
+    const bool ownReserve =
+        std::any_of(Reserve.begin(), Reserve.end(),
+                    [](const ActiveDataType& u) { return u.Side == LocalSide; });
     GameState = gsBattle;
     if (!ownReserve || Map.CountZoneHexes() <= 0) return;
     Map.MarkZone(1);

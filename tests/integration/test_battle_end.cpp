@@ -11,7 +11,9 @@
 #include "data/UnitGlobal.h"
 #include "data/UnitUtils.h"
 #include "media/UnitMovie.h"
+#include "media/UnitSound.h"
 #include "menu/UnitMenu.h"
+#include "platform/DXTimer.h"
 #include "units/UnitActive.h"
 #include "units/UnitActiveHooks.h"
 
@@ -22,6 +24,12 @@
 #include <vector>
 
 namespace {
+
+bool MusicPlaying(const std::string& name) {
+    for (const SoundSlotType& slot : Sound.Music)
+        if (slot.Name == name) return slot.Buffer && slot.Buffer->Playing();
+    return false;
+}
 
 // The lines of a scrambled data file of the game folder.
 std::vector<std::string> ReadLines(TGameHarness& game, const std::string& name) {
@@ -37,9 +45,10 @@ std::vector<std::string> ReadLines(TGameHarness& game, const std::string& name) 
     return lines;
 }
 
-// The first battle's data file with the next battles of its "[CONTROL]" section's line 2
-// (its last two fields) set: the shipped battles stand alone.
-void LeadTheFirstBattleTo(TGameHarness& game, int32_t NextWin) {
+// The first battle's data file with the end of its "[CONTROL]" section's line 2 set
+// (ContinueAfterLoss, NextBattleWin, NextBattleLoss), whatever the shipped campaign makes
+// of it.
+void LeadTheFirstBattleTo(TGameHarness& game, bool Continue, int32_t NextWin, int32_t NextLoss) {
     std::vector<std::string> lines = ReadLines(game, "Data/DAT/P001s.dat");
     int line = -1; // of the section, 1 for its first line; -1 outside it
     for (std::string& l : lines) {
@@ -53,10 +62,14 @@ void LeadTheFirstBattleTo(TGameHarness& game, int32_t NextWin) {
         if (++line == 2) {
             std::vector<std::string> fields;
             SetFieldLine(trimmed);
-            for (int i = 0; i < 13; ++i) fields.push_back(NextField(false));
+            for (int i = 0; i < 13; ++i)
+                fields.push_back(NextField(false));
+            fields[10] = Continue ? "1" : "0";
             fields[11] = std::to_string(NextWin);
+            fields[12] = std::to_string(NextLoss);
             l.clear();
-            for (size_t i = 0; i < fields.size(); ++i) l += (i ? ", " : "") + fields[i];
+            for (size_t i = 0; i < fields.size(); ++i)
+                l += (i ? ", " : "") + fields[i];
             line = -1;
         }
     }
@@ -70,6 +83,7 @@ struct TSlide {
     uint8_t Purpose;
     int32_t Treasury;
     uint8_t Screen;
+    bool TimerOn;
 };
 struct TSlideLog {
     std::vector<TSlide> Shown;
@@ -77,8 +91,10 @@ struct TSlideLog {
     void Attach(TGameHarness& game) {
         game.Backend.OnIdle = [this, &game] {
             if (GameState != gsMovie || MoviePlayer.Playing) return;
-            if (Shown.empty() || Shown.back().Name != MoviePlayer.BaseName || Shown.back().Purpose != MoviePurpose) {
-                Shown.push_back({MoviePlayer.BaseName, MoviePurpose, Treasury, Menu.NextScreen});
+            if (Shown.empty() || Shown.back().Name != MoviePlayer.BaseName ||
+                Shown.back().Purpose != MoviePurpose) {
+                Shown.push_back({MoviePlayer.BaseName, MoviePurpose, Treasury, Menu.NextScreen,
+                                 DXTimer->Enabled()});
                 game.SaveScreenshot("/tmp/vostrane-end-" + MoviePlayer.BaseName + ".png");
                 Waits = 0;
             }
@@ -99,13 +115,14 @@ void IntoTheFirstBattle(TGameHarness& game) {
     ASSERT_TRUE(game.SettleMenu());
     game.ClickMenuRegion(2); // "New battle"
     ASSERT_TRUE(game.SettleMenu());
-    game.ClickMenuRegion(6); // "In turns"
+    game.ClickMenuRegion(6);  // "In turns"
     game.ClickMenuRegion(12); // "Start": loading
     ASSERT_EQ(Menu.MenuScreen, 19);
     ASSERT_TRUE(Menu.LoadError.empty()) << Menu.LoadError.back();
     game.Tick(2);
     game.ClickMenuRegion(1); // "Start": the intro (skipped), then the battle
-    for (int i = 0; i < 200 && !BattleRunning; ++i) game.Tick();
+    for (int i = 0; i < 200 && !BattleRunning; ++i)
+        game.Tick();
     ASSERT_TRUE(BattleRunning);
     game.Tick(2);
     ASSERT_TRUE(Map.GetBriefingDone());
@@ -128,13 +145,14 @@ std::multiset<std::string> CarryTheLocalArmy() {
 
 // The typed word that strikes every enemy, then ticks until the battle is over.
 void WinAtOnce(TGameHarness& game) {
-    game.Type("yaomyveqmtzo");
-    for (int i = 0; i < 20 * 30 && BattleRunning && IsBattleState(GameState); ++i) game.Tick();
+    game.Type("yaomyveqmtzo"); // WinBattleNow
+    for (int i = 0; i < 20 * 30 && BattleRunning && IsBattleState(GameState); ++i)
+        game.Tick();
 }
 
-TEST(BattleEnd, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithTheCarriedArmy) {
+TEST(BattleResult, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithTheCarriedArmy) {
     TGameHarness game;
-    LeadTheFirstBattleTo(game, 2);
+    LeadTheFirstBattleTo(game, true, 2, 0);
     // The continuation battle: the second field's battle and map as "P002k".
     game.PutFile("Data/DAT/P002k.dat", EncodeDataLines(ReadLines(game, "Data/DAT/P002s.dat")));
     game.PutFile("Data/MAP/P002k.map", game.ReadFile("Data/MAP/P002s.map"));
@@ -157,10 +175,12 @@ TEST(BattleEnd, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithTheCar
     ASSERT_EQ(slides.Shown.size(), 2u);
     EXPECT_EQ(slides.Shown[0].Name, rules.WinMovie);
     EXPECT_EQ(slides.Shown[0].Purpose, 5);
+    EXPECT_FALSE(slides.Shown[0].TimerOn) << "the game stands still under the closing movie";
     EXPECT_EQ(slides.Shown[1].Name, rules.CampaignText);
     EXPECT_EQ(slides.Shown[1].Purpose, 6);
     EXPECT_EQ(slides.Shown[1].Screen, 19);
-    EXPECT_EQ(slides.Shown[1].Treasury - slides.Shown[0].Treasury, reward) << "paid at the closing movie's end";
+    EXPECT_EQ(slides.Shown[1].Treasury - slides.Shown[0].Treasury, reward)
+        << "paid at the closing movie's end";
 
     // The next battle is loaded onto the loading screen, its army waiting to join it.
     EXPECT_EQ(GameState, gsMenu);
@@ -172,8 +192,11 @@ TEST(BattleEnd, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithTheCar
     EXPECT_EQ(MoviePurpose, 0);
     EXPECT_EQ(Active.CarriedArmy.size(), carried.size());
     const int32_t treasury = Treasury;
-    EXPECT_GE(treasury, slides.Shown[1].Treasury) << "the next battle's income is paid on entering it";
+    EXPECT_GE(treasury, slides.Shown[1].Treasury)
+        << "the next battle's income is paid on entering it";
     game.Tick(3);
+    EXPECT_TRUE(MusicPlaying("MUSIC:MENU")) << "the menu's music, as on every way back to the menu";
+    EXPECT_FALSE(MusicPlaying("MUSIC:BATTLE"));
     game.SaveScreenshot("/tmp/vostrane-end-loading.png");
 
     // Its start button: the battle begins at once, the carried army in the reserve.
@@ -184,7 +207,8 @@ TEST(BattleEnd, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithTheCar
     std::multiset<std::string> reserve;
     for (const ActiveDataType& u : Active.Reserve)
         if (u.Side == LocalSide) reserve.insert(u.Name);
-    for (const std::string& name : carried) EXPECT_TRUE(reserve.count(name)) << name;
+    for (const std::string& name : carried)
+        EXPECT_TRUE(reserve.count(name)) << name;
     for (const ActiveDataType& u : Active.Reserve)
         if (carried.count(u.Name) && u.Side == LocalSide) {
             EXPECT_EQ(u.Strength, u.MaxStrength) << u.Name;
@@ -193,9 +217,9 @@ TEST(BattleEnd, TheLastEnemyFallsTheRewardIsPaidAndTheNextBattleBeginsWithTheCar
     game.SaveScreenshot("/tmp/vostrane-end-next-battle.png");
 }
 
-TEST(BattleEnd, ACampaignThatNamesABattleItDoesNotHaveEndsInTheMenuAndSaysSo) {
+TEST(BattleResult, ACampaignThatNamesABattleItDoesNotHaveEndsInTheMenuAndSaysSo) {
     TGameHarness game;
-    LeadTheFirstBattleTo(game, 77);
+    LeadTheFirstBattleTo(game, true, 77, 0);
     game.RemoveFile("Data/DAT/P077k.dat");
     ASSERT_NO_FATAL_FAILURE(IntoTheFirstBattle(game));
     CarryTheLocalArmy();
@@ -222,21 +246,41 @@ TEST(BattleEnd, ACampaignThatNamesABattleItDoesNotHaveEndsInTheMenuAndSaysSo) {
     EXPECT_EQ(Menu.MenuScreen, 6);
 }
 
-TEST(BattleEnd, ABattleThatLeadsNowhereReturnsToTheMainMenuAfterItsClosingMovie) {
-    TGameHarness game;
-    ASSERT_NO_FATAL_FAILURE(IntoTheFirstBattle(game));
-    ASSERT_EQ(NextBattleWin, 0);
-    WinAtOnce(game);
-    EXPECT_EQ(GameState, gsMenu);
-    EXPECT_FALSE(BattleRunning);
-    EXPECT_EQ(MoviePurpose, 0);
-    ASSERT_TRUE(game.SettleMenu());
-    EXPECT_EQ(Menu.MenuScreen, 1);
-    EXPECT_TRUE(Menu.LoadError.empty());
-    // The menu runs: its own tick, with the menu's effect set for its buttons.
-    game.ClickMenuRegion(2);
-    ASSERT_TRUE(game.SettleMenu());
-    EXPECT_EQ(Menu.MenuScreen, 6);
+TEST(BattleResult, ABattleThatLeadsNowhereReturnsToTheMainMenuAfterItsClosingMovie) {
+    const struct {
+        const char* Word;
+        bool Won;
+    } cases[] = {{"yaomyveqmtzo", true}, {"psdinessnnmgt", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Word);
+        TGameHarness game;
+        LeadTheFirstBattleTo(game, true, 0, 0);
+        ASSERT_NO_FATAL_FAILURE(IntoTheFirstBattle(game));
+        ASSERT_EQ(NextBattleWin, 0);
+        ASSERT_EQ(NextBattleLoss, 0);
+        const std::string movie = c.Won ? WinMovie : LossMovie;
+        game.SkipCutScenes = false;
+        TSlideLog slides;
+        slides.Attach(game);
+        game.Type(c.Word);
+        for (int i = 0; i < 20 * 30 && BattleRunning && IsBattleState(GameState); ++i)
+            game.Tick();
+
+        ASSERT_EQ(slides.Shown.size(), 1u) << "the closing movie, and no campaign text";
+        EXPECT_EQ(slides.Shown[0].Name, movie);
+        EXPECT_EQ(slides.Shown[0].Purpose, 5);
+        EXPECT_EQ(GameState, gsMenu);
+        EXPECT_FALSE(BattleRunning);
+        EXPECT_EQ(MoviePurpose, 0);
+        ASSERT_TRUE(game.SettleMenu());
+        EXPECT_EQ(Menu.MenuScreen, 1);
+        EXPECT_TRUE(Menu.LoadError.empty());
+        EXPECT_TRUE(MusicPlaying("MUSIC:MENU"));
+        // The menu runs: its own tick, with the menu's effect set for its buttons.
+        game.ClickMenuRegion(2);
+        ASSERT_TRUE(game.SettleMenu());
+        EXPECT_EQ(Menu.MenuScreen, 6);
+    }
 }
 
 } // namespace

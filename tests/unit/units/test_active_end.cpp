@@ -56,13 +56,19 @@ TEST_F(BattleEnd, ASideIsDefeatedByItsFallenVitalUnitItsLostEnginesOrNoFighterLe
         {"nobody at all", {}, true, true},
         {"every fighter fallen", {{Infantry, 0}, {Infantry, 0}}, true, true},
         {"a vital unit fallen, others standing", {{Infantry, 30}, {Infantry, 0, 1}}, true, true},
-        {"a vital mark above 1 ends the campaign too", {{Infantry, 30}, {Infantry, 0, 2}}, true, false},
+        {"a vital mark above 1 ends the campaign too",
+         {{Infantry, 30}, {Infantry, 0, 2}},
+         true,
+         false},
         {"a vital unit standing", {{Infantry, 30, 2}}, false, true},
         {"its engines all destroyed", {{Infantry, 30}, {Engine, 0}, {Engine, 0}}, true, true},
         {"one engine of two standing", {{Infantry, 30}, {Engine, 0}, {Engine, 10}}, false, true},
         {"engines standing, no fighter", {{Engine, 10}}, true, true},
         {"only targets", {{Infantry, 30, 0, true}, {Engine, 30, 0, true}}, true, true},
-        {"a target engine lost does not count", {{Infantry, 30}, {Engine, 0, 0, true}}, false, true},
+        {"a target engine lost does not count",
+         {{Infantry, 30}, {Engine, 0, 0, true}},
+         false,
+         true},
         {"a leader standing is a fighter", {{1, 30, 0, false, true}, {Infantry, 0}}, false, true},
     };
     for (const auto& c : cases) {
@@ -91,12 +97,9 @@ TEST_F(BattleEnd, TheWinnerIsTheOnlySideTakingPartThatStands) {
         uint8_t Kind2;
         int32_t Winner;
     } cases[] = {
-        {"both stand", true, true, 4, -1},
-        {"side 2 fallen", true, false, 4, 1},
-        {"side 1 fallen", false, true, 4, 2},
-        {"both fallen at once", false, false, 4, -1},
-        {"side 2 absent", true, false, 0, 1},
-        {"side 2 absent but standing", true, true, 0, 1},
+        {"both stand", true, true, 4, -1},    {"side 2 fallen", true, false, 4, 1},
+        {"side 1 fallen", false, true, 4, 2}, {"both fallen at once", false, false, 4, -1},
+        {"side 2 absent", true, false, 0, 1}, {"side 2 absent but standing", true, true, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -143,13 +146,14 @@ TEST_F(BattleEnd, TheClosingMovieFollowsTheOutcomeAndTheBattlesThatFollow) {
         bool Continue;
         const char* Movie;
     } cases[] = {
-        {true, 2, 0, false, "Won"},  {true, -1, 0, false, "WWin"}, {true, -2, 0, false, "WTie"},
-        {true, 0, -1, false, "Won"}, {false, 2, 3, true, "Lost"},  {false, 2, -1, true, "WLose"},
+        {true, 2, 0, false, "Won"},   {true, -1, 0, false, "WWin"},  {true, -2, 0, false, "WTie"},
+        {true, 0, -1, false, "Won"},  {false, 2, 3, true, "Lost"},   {false, 2, -1, true, "WLose"},
         {false, 2, -2, true, "WTie"}, {false, 2, 3, false, "WLose"}, {false, 2, -2, false, "WTie"},
         {false, 2, 0, true, "Lost"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Won << " " << c.NextWin << " " << c.NextLoss << " " << c.Continue);
+        SCOPED_TRACE(testing::Message()
+                     << c.Won << " " << c.NextWin << " " << c.NextLoss << " " << c.Continue);
         BattleResultRulesType r;
         r.WinMovie = "Won";
         r.LossMovie = "Lost";
@@ -176,8 +180,9 @@ TEST_F(BattleEnd, TheRewardOfAWinByItsSpeedAndOfALossByHowLongItHeld) {
         int32_t Turn;
         int32_t Reward;
     } cases[] = {
-        {true, 1, 2000},  {true, 16, 2000}, {true, 17, 1500}, {true, 24, 1500}, {true, 25, 1000},
-        {false, 9, 0},    {false, 10, 200}, {false, 13, 350}, {false, 30, 800}, {false, 1000000, 800},
+        {true, 1, 2000},  {true, 16, 2000},      {true, 17, 1500}, {true, 24, 1500},
+        {true, 25, 1000}, {false, 9, 0},         {false, 10, 200}, {false, 13, 350},
+        {false, 30, 800}, {false, 1000000, 800},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Won << " turn " << c.Turn);
@@ -198,9 +203,11 @@ TEST_F(BattleEnd, TheNextBattlesFileByNationAndNumber) {
         int32_t Number;
         const char* File;
     } cases[] = {
-        {1, 12, "K012k.dat"}, {1, 123, "K123k.dat"}, {0, 2, "P002k.dat"}, {0, 1234, "P1234k.dat"}, {1, 7, "K007k.dat"},
+        {1, 12, "K012k.dat"},    {1, 123, "K123k.dat"}, {0, 2, "P002k.dat"},
+        {0, 1234, "P1234k.dat"}, {1, 7, "K007k.dat"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TActive::NextBattleFileName(c.Nation, c.Number), c.File);
+    for (const auto& c : cases)
+        EXPECT_EQ(TActive::NextBattleFileName(c.Nation, c.Number), c.File);
 }
 
 TEST_F(BattleEnd, TheCarriedArmyComesBackWholeAndFreshWithItsExperienceAndEquipment) {
@@ -211,7 +218,8 @@ TEST_F(BattleEnd, TheCarriedArmyComesBackWholeAndFreshWithItsExperienceAndEquipm
     const int32_t dead = PlaceUnit(Infantry, 3, 1);
     const int32_t stays = PlaceUnit(Infantry, 4, 1);
     const int32_t enemy = PlaceUnit(Infantry, 6, 6, 2);
-    for (int32_t i : {lord, worn, dead, enemy}) U(i).CarryOver = true;
+    for (int32_t i : {lord, worn, dead, enemy})
+        U(i).CarryOver = true;
     U(lord).CarryOverDead = true;
     U(lord).Strength = 0;
     U(lord).Alive = false;
@@ -271,8 +279,8 @@ TEST_F(BattleEnd, TheCarriedArmyComesBackWholeAndFreshWithItsExperienceAndEquipm
     EXPECT_EQ(w.Ammo, 3);
     EXPECT_FLOAT_EQ(w.Readiness, 0);
     EXPECT_FALSE(w.IsTarget);
-    for (bool flag : {w.Moved, w.Fought, w.Supported, w.GroupSelected, w.OrderDone, w.Trained, w.Resupplied,
-                      w.Reinforced})
+    for (bool flag : {w.Moved, w.Fought, w.Supported, w.GroupSelected, w.OrderDone, w.Trained,
+                      w.Resupplied, w.Reinforced})
         EXPECT_FALSE(flag);
     // Nothing of the old field: no walk, no fight, no damage number.
     EXPECT_FALSE(w.Walking);
@@ -290,8 +298,11 @@ TEST_F(BattleEnd, ANetworkBattleWithBothSidesDefeatedTriesEachSideOnceAndGoesBac
     NetGameRunning = true;
     Sides[1] = SideInfo{1, 11, 1};
     Sides[2] = SideInfo{2, 22, 1};
-    U(PlaceUnit(Infantry, 1, 1, 1)).Strength = 0;
-    U(PlaceUnit(Infantry, 2, 2, 2)).Strength = 0;
+    for (int32_t side : {1, 2}) {
+        const int32_t fallen = PlaceUnit(Infantry, side, side, side);
+        U(fallen).Strength = 0;
+        U(fallen).State = usDeath; // the other still plays its death
+    }
     BattleRunning = true;
     EXPECT_TRUE(Active.CheckBattleEnd()); // and it came back
     EXPECT_EQ(GameState, gsMenu);
@@ -438,8 +449,13 @@ TEST_F(BattleEnd, ResultsThatEndTheCampaignGoBackToTheMenu) {
         U(mine).CarryOver = true;
         U(mine).Strength = c.Won ? 10 : 0;
         U(PlaceUnit(Infantry, 2, 2, 2)).Strength = c.Won ? 0 : 10;
+        MoviePlayer.BaseName.clear();
+        uint8_t purpose = 0;
+        MoviePlayer.PurposeAction = [&](uint8_t p) { purpose = p; };
 
         Active.ApplyBattleResult();
+        EXPECT_EQ(purpose, 0) << "no campaign text";
+        EXPECT_EQ(MoviePlayer.BaseName, "");
         EXPECT_EQ(GameState, gsMenu);
         EXPECT_FALSE(BattleRunning);
         EXPECT_EQ(MoviePurpose, 0);
@@ -471,7 +487,8 @@ TEST_F(BattleEnd, TheCarriedArmyJoinsTheReserveAndADeploymentZoneOpensTheDeploym
         Active.Reserve.clear();
         MakeGrid(12, 10);
         Map.ClearMarks(0);
-        for (MapHexType& h : Map.Hexes) h.Zone = 0;
+        for (MapHexType& h : Map.Hexes)
+            h.Zone = 0;
         if (c.Zone) Map.Hexes[0].Zone = Map.Hexes[1].Zone = 1;
         const int32_t standing = PlaceUnit(Infantry, 5, 5);
         U(standing).Trained = true;
