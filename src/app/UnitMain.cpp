@@ -17,7 +17,9 @@
 #include "menu/UnitMenu.h"
 #include "panel/UnitPanel.h"
 #include "platform/Application.h"
+#include "platform/LocalSession.h"
 #include "sprites/UnitPhoto.h"
+#include "units/UnitActive.h"
 
 #include <algorithm>
 #include <exception>
@@ -68,6 +70,7 @@ bool ReadSettingsAndMakeLog() {
 
 TFormMain::TFormMain(TPlatformBackend& backend, TSoundBackend& soundBackend, TMovieBackend& movieBackend)
     : DXDrawComponent(backend), DXSoundComponent(soundBackend), MediaPlayerComponent(movieBackend) {
+    DXPlayComponent.AddTransport(std::make_unique<TLocalSession>());
     DXTimerComponent.Interval = 50;
     DXTimerComponent.ActiveOnly = true;
     DXTimerComponent.OnTimer = [this](int lag) { DXTimerTimer(lag); };
@@ -487,8 +490,13 @@ void TFormMain::CutSceneEnded(uint8_t Purpose) {
     case 3: // a battle's intro: the battle begins, in the battle's size
         World.StartBattleAfterIntro();
         break;
-    // 2 and 4: the network battle starts; 5: the battle's result; 6: the next battle's
-    // loading. Each comes with the unit that owns it.
+    case 5: // the closing movie: the battle's result, then the campaign text or the menu
+        Active.ApplyBattleResult();
+        break;
+    case 6: // the campaign text: the next battle is loaded onto the loading screen
+        World.LoadNextBattle();
+        break;
+    // 2 and 4: the network battle starts, which come with the network's start handshakes.
     default: break;
     }
 }

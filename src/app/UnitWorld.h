@@ -28,9 +28,18 @@ public:
     // BeginBattle. Leaves MoviePurpose, MouseButton and KeyCode at 0.
     void StartBattleAfterIntro();
     // The battle begins with the sides as they are: the units' start state (deployment or
-    // battle view), the map's sound start, visibility, BattleRunning, the view centred on
-    // the local side, and the display in the battle's size.
+    // battle view, TActive::StartDeployment), the map's sound start, visibility,
+    // BattleRunning, the view centred on the local side, and the display in the battle's size.
     void BeginBattle();
+    // The end of the campaign text: the next battle of the campaign (BattleFile) is loaded
+    // onto the loading screen, whose start button begins it at once (battle kind 3). A
+    // battle that cannot be loaded is logged and ends the campaign in the menu, its reason
+    // on the main screen. Leaves MoviePurpose at 0.
+    void LoadNextBattle();
+    // Back to the menu, the one way out of a battle's end: the battle's state with the
+    // campaign's (LeaveBattle), the main screen with the menu's music and effect set,
+    // GameState 2, MoviePurpose 0.
+    void ReturnToMenu();
 
     // The battle state back to its start values, for the scope: every unit's battle
     // object (units, map, ground, control, panel), the battle's ambience tracks and sprite

@@ -1,5 +1,6 @@
 // Loading a battle in its two stages, with the menu's progress display, and its start once
-// the intro has played (or at once, for the next battle of a campaign).
+// the intro has played (or at once, for the next battle of a campaign); the next battle of
+// a campaign loaded after the campaign text, and the way back to the menu.
 #include "app/UnitWorld.h"
 
 #include "battlefield/UnitFX.h"
@@ -9,12 +10,13 @@
 #include "data/UnitErrors.h"
 #include "data/UnitGlobal.h"
 #include "data/UnitRandom.h"
+#include "media/UnitSound.h"
 #include "menu/UnitMenu.h"
 #include "platform/Application.h"
 #include "platform/DXDraw.h"
 #include "units/UnitActive.h"
 
-#include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -93,30 +95,8 @@ void TWorld::StartBattleAfterIntro() {
 
 void TWorld::BeginBattle() {
     // The units' start state: the army carried over from the last battle joins the
-    // reserve, and a battle with reserve units and a deployment zone opens with the
-    // deployment view.
-    for (ActiveDataType& unit : Active.CarriedArmy)
-        Active.Reserve.push_back(unit);
-    Active.CarriedArmy.clear();
-    for (ActiveDataType& unit : Active.Units)
-        unit.Trained = false;
-    Map.ClearMarks(0);
-    // The deployment view, with its zone outlined, only when the local side has something
-    // to deploy and somewhere to put it: a reserve unit of its own and a free hex of its
-    // zone (a map file may hold the other side's reserve, which nobody deploys).
-    const bool ownReserve = std::any_of(Active.Reserve.begin(), Active.Reserve.end(),
-                                        [](const ActiveDataType& u) { return u.Side == LocalSide; });
-    GameState = gsBattle;
-    if (ownReserve && Map.CountZoneHexes() > 0) {
-        Map.MarkZone(1);
-        bool free = false;
-        for (int32_t r = 0; r < Map.GetRows() && !free; ++r)
-            for (int32_t c = 0; c < Map.GetColumns() && !free; ++c) free = Map.GetHex(c, r).Mark == 1;
-        if (free)
-            GameState = gsDeploy;
-        else
-            Map.ClearMarks(0);
-    }
+    // reserve, and the deployment view or the battle view (GameState 3 or 4).
+    Active.StartDeployment();
     // The map's sound start: the battle music's countdown (the menu music stops), and the
     // opening voices with their bank, or the battle's effect set when it has none.
     Map.StartBattleMusic();
@@ -138,4 +118,38 @@ void TWorld::BeginBattle() {
     MouseButton = 0;
     ShortClick = 0;
     KeyCode = 0;
+}
+
+void TWorld::LoadNextBattle() {
+    MoviePurpose = 0;
+    // The menu's two steps of every way from a battle to the menu: its music and its effect
+    // set (the battle's was still loaded; the loading screen's buttons sound with the
+    // menu's). The loading screen's start button begins the battle at once, with the
+    // carried army.
+    Menu.StartMenuMusic();
+    Menu.LoadMenuEffects();
+    Menu.BattleKind = 3;
+    try {
+        LoadBattle(BattleFile);
+        LoadBattleMap(MapFile);
+    } catch (const std::exception& e) {
+        // A campaign that names a battle it does not have (or one that cannot be read)
+        // ends in the menu, with the reason in the log and on the main screen.
+        Menu.ReportLoadError("The next battle cannot be loaded.", "the next battle cannot be loaded: ", e);
+        Sound.StopSlideSound();
+        ReturnToMenu();
+    }
+    MouseButton = 0;
+    ShortClick = 0;
+}
+
+void TWorld::ReturnToMenu() {
+    // The battle and its campaign go, as every way out of a battle drops them.
+    LeaveBattle();
+    Menu.ShowScreen(1, false);
+    Menu.StartMenuMusic();
+    Menu.LoadMenuEffects();
+    GameState = gsMenu;
+    BattleRunning = false;
+    MoviePurpose = 0;
 }

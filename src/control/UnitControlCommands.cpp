@@ -215,10 +215,16 @@ void TControl::GroupMoveTo(int32_t Column, int32_t Row) {
     for (const Entry& e : group) {
         const ActiveDataType& u = Active.Units[size_t(e.Unit)];
         if (!u.GroupSelected || u.Carrier >= 0) continue; // a carried leader goes with its unit
-        int32_t column = Column, row = Row;
         StartMessage(nmMove);
         OutMessage.SetInt(NetMessage::ofsArg1, e.Unit);
-        Active.MoveUnitNear(e.Unit, column, row);
+        // The reachable hex nearest the target, and then the very walk the peer makes of the
+        // message (MoveUnit): the approach search's own way may go where the path search does
+        // not (past an enemy's zone of control), and the two machines would part.
+        int32_t column = u.Column, row = u.Row;
+        float points = u.MovementLeft;
+        Map.FindApproachPath(u.Column, u.Row, Column, Row, points, u.IsLeader, Active.GetUnitClass(e.Unit), column,
+                             row);
+        Active.MoveUnit(e.Unit, column, row, false);
         // The peer walks it to the hex it reached here.
         OutMessage.SetInt(NetMessage::ofsArg2, column);
         OutMessage.SetInt(NetMessage::ofsArg3, row);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,11 @@ public:
     // Why the last battle chosen could not be loaded, shown on the menu until the next
     // click; empty when it loaded.
     std::vector<std::string> LoadError;
+    // A battle that cannot be loaded: the reason (naming the file that failed; the battle
+    // file when it names none) goes to the error log after LogText, and Headline with the
+    // reason (a path shown from the game's folder) becomes LoadError.
+    void ReportLoadError(const std::string& Headline, const std::string& LogText,
+                         const std::exception& Error);
 
 private:
     void ResetState();

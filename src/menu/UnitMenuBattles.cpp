@@ -35,9 +35,6 @@ constexpr int32_t RowMarkOffsetX = 14; // the mark stands this far left of the r
 constexpr int32_t ErrorTextY = 446;    // a loading failure's lines off the battle list
 constexpr int32_t ErrorLineSpacing = 16;
 
-
-
-
 bool EndsWithMap(const std::string& Name) {
     return Name.size() > 4 && UpperText(Name.substr(Name.size() - 4)) == ".MAP";
 }
@@ -194,22 +191,28 @@ void TMenu::StartLoading() {
     } catch (const std::exception& e) {
         // The battle stays unplayable: back to the list, with the reason in the log and
         // on the screen.
-        // The loaders name the file that failed; a reason that names none is the battle's.
-        std::string reason = e.what();
-        if (reason.find(BattleFile) == std::string::npos &&
-            reason.find(MapFile) == std::string::npos)
-            reason = BattleFile + ": " + reason;
-        LogLoadingError("the battle cannot be loaded: " + reason);
+        ReportLoadError("The battle cannot be loaded.", "the battle cannot be loaded: ", e);
         Sound.StopSlideSound();
         GameState = gsMenu;
         ShowScreen(6, false);
         StartMenuMusic();
-        LoadError = {"The battle cannot be loaded.", reason};
-        // The reason names a path below the game's folder; the screen shows it from there.
-        if (LoadError[1].rfind(ExeFolder, 0) == 0) LoadError[1].erase(0, ExeFolder.size());
     }
     MouseButton = 0;
     ShortClick = 0;
+}
+
+void TMenu::ReportLoadError(const std::string& Headline, const std::string& LogText,
+                            const std::exception& Error) {
+    // The loaders name the file that failed; a reason that names none is the battle's (an
+    // empty map file name, before the battle file has named one, names nothing).
+    std::string reason = Error.what();
+    if (reason.find(BattleFile) == std::string::npos &&
+        (MapFile.empty() || reason.find(MapFile) == std::string::npos))
+        reason = BattleFile + ": " + reason;
+    LogLoadingError(LogText + reason);
+    // The reason names a path below the game's folder; the screen shows it from there.
+    if (reason.rfind(ExeFolder, 0) == 0) reason.erase(0, ExeFolder.size());
+    LoadError = {Headline, reason};
 }
 
 // ---- screen 19: loading and briefing ---------------------------------------------------

@@ -3,7 +3,8 @@
 // targets, the corpses), the reserve, the shops and the army carried to the next battle;
 // the roster operations; the animation state machine, walking, and the two drawing passes.
 // One class split by topic: UnitActive.cpp (catalogue), UnitActiveArmy.cpp (instances,
-// armies, shops), UnitActiveRoster.cpp, UnitActiveMove.cpp, UnitActiveCombat.cpp, UnitActiveDraw.cpp.
+// armies, shops), UnitActiveRoster.cpp, UnitActiveMove.cpp, UnitActiveCombat.cpp, UnitActiveDraw.cpp,
+// UnitActiveEnd.cpp (the battle's end and results).
 #pragma once
 
 #include "battlefield/UnitMap.h"
@@ -275,6 +276,22 @@ struct ActiveSceneryPlaceType {
     bool operator==(const ActiveSceneryPlaceType&) const = default;
 };
 
+// What the battle's "[CONTROL]" section says about its end: the money paid, the battles
+// that follow (-1 ends the campaign with its won or lost closing movie, -2 with a tie) and
+// the cut-scenes.
+struct BattleResultRulesType {
+    int32_t WinReward = 0, FastWinTurn = 0, FastWinReward = 0, QuickWinTurn = 0, QuickWinReward = 0;
+    int32_t LossRewardTurn = 0, LossRewardBase = 0, LossRewardPerTurn = 0, LossRewardMax = 0;
+    bool ContinueAfterLoss = false;
+    int32_t NextBattleWin = 0, NextBattleLoss = 0;
+    std::string CampaignText, WinMovie, LossMovie;
+};
+
+// The closing movies of a campaign's end.
+constexpr const char* CampaignWonMovie = "WWin";
+constexpr const char* CampaignLostMovie = "WLose";
+constexpr const char* CampaignTieMovie = "WTie";
+
 // The English unit name for one of the twelve Polish type words (code page 1250), else
 // the text trimmed.
 std::string TranslateUnitName(const std::string& Text);
@@ -478,6 +495,42 @@ public:
     // engines, targets or next to an enemy heal up to their limit.
     void RestUnits();
     void HealUnits();
+
+    // ---- Battle end and results (UnitActiveEnd.cpp) ----
+    // A side is defeated when one of its vital units has fallen (a vital mark above 1 also
+    // ends the campaign with this loss: ContinueAfterLoss is cleared), when it has no
+    // fighter standing, or when it brought engines and all of them are destroyed.
+    bool IsSideDefeated(int32_t Side);
+    // The only side taking part that is not defeated; -1 when none or both are.
+    int32_t GetWinningSide();
+    // Every unit of the battlefield and the reserve with a vital mark loses one step of it.
+    void CountDownVitalUnits();
+    // The check after a finished death: a winner stops the timer and gets the closing
+    // movie (its end: ApplyBattleResult); in a network battle the defeated leave and a
+    // defeated local side goes back to the menu; a "Simultaneous" turn may end. True when
+    // the units' update must end at once.
+    bool CheckBattleEnd();
+    // The end of the closing movie: the money, the next battle's file, the army carried
+    // into it, and the campaign text before it or the way back to the menu.
+    void ApplyBattleResult();
+    // A battle begins: the carried army joins the reserve, and a battle whose local side
+    // has reserve units and a free hex of its deployment zone opens in the deployment view
+    // (the zone marked), any other in the battle view.
+    void StartDeployment();
+
+    // The closing movie of a battle won or lost under the rules.
+    static std::string ClosingMovie(const BattleResultRulesType& Rules, bool Won);
+    // The money a battle won or lost after Turn side changes pays; a loss before the loss
+    // reward's turn pays 0.
+    static int32_t BattleReward(const BattleResultRulesType& Rules, bool Won, int32_t Turn);
+    // "P" (nation 0) or "K" (nation 1) + the number in at least three digits + "k.dat".
+    static std::string NextBattleFileName(uint8_t Nation, int32_t Number);
+    // A unit as it comes into the next battle: whole, fresh, rested, on no hex and in no
+    // fight, walk or group; its experience and equipment kept.
+    static ActiveDataType CarriedCopy(const ActiveDataType& Rec);
+    // CarriedArmy := the local side's reserve units standing and its battlefield units
+    // standing (or fallen with CarryOverDead) that carry over.
+    void CollectCarriedArmy();
 
     // ---- Drawing (UnitActiveDraw.cpp) ----
     // The frame rectangle of a unit at its position, battlefield pixels.

@@ -141,7 +141,9 @@ void TActive::RestUnits() {
 void TActive::HealUnits() {
     for (size_t i = 0; i < Units.size(); ++i) {
         ActiveDataType& u = Units[i];
-        if (!u.Alive || u.Side != CurrentSide || u.Moved || u.Fought || u.IsTarget) continue;
+        // A unit playing its death is not healed: it would lie as a corpse
+        // with strength, a fighter for the battle's end that can never fall again.
+        if (!u.Alive || u.State == usDeath || u.Side != CurrentSide || u.Moved || u.Fought || u.IsTarget) continue;
         if (GetUnitEngine(int32_t(i)) != 0) continue;
         const int32_t cap = RoundToInt(ext(u.MaxStrength) * HealLimitPercent / 100);
         if (u.Strength >= cap || Map.EnemyAdjacent(u.Column, u.Row)) continue;

@@ -2,13 +2,6 @@
 // still to come, a default that becomes the call named in its comment.
 #include "units/UnitActiveHooks.h"
 
-// ---- Battle end ----
-
-bool BattleEndCheck() {
-    // return Active.CheckBattleEnd();
-    return false;
-}
-
 // ---- The ground ----
 
 bool GroundShowAll() {

@@ -1,23 +1,19 @@
 // The calls TActive makes into other units that it cannot call directly: the floors above
-// it (the battle control's selection, turn state and completion callbacks, the panel) and
-// the parts that are not built yet (the battle end, three services of the ground). A
-// door: each function is the one place its call goes through; until its owner exists it
-// does nothing or the obvious default written beside it (UnitActiveHooks.cpp). Connecting
-// a part: an owner on a floor above defines the body in its own folder
-// (control/UnitControlForUnits.cpp, panel/UnitPanelForUnits.cpp); for an owner on this
-// floor or below (the battle end, the ground) the call is made directly and the function
-// here goes, as for the map and its searches, combat and the visual effects.
+// it (the battle control's selection, turn state, battle parameters and completion
+// callbacks, the panel, the world's way back to the menu and the menu's screens) and the
+// parts that are not built yet (three services of the ground). A door: each function is the
+// one place its call goes through; until its owner exists it does nothing or the obvious
+// default written beside it (UnitActiveHooks.cpp). Connecting a part: an owner on a floor
+// above defines the body in its own folder (control/UnitControlForUnits.cpp,
+// panel/UnitPanelForUnits.cpp, app/UnitWorldForUnits.cpp); for an owner on this floor or
+// below (the ground) the call is made directly and the function here goes, as for the map
+// and its searches, combat, the visual effects and the battle end.
 #pragma once
 
 #include "units/UnitActive.h"
 
 #include <array>
 #include <cstdint>
-
-// ---- Battle end (TActive, UnitActiveEnd.cpp) ----
-// The check after a finished death animation; true when the units' update must end at
-// once (a closing movie started, the battle left). Default: false.
-bool BattleEndCheck();
 
 // ---- The battle control (TControl) ----
 void ControlDeselectAll();              // Control.DeselectAll
@@ -26,6 +22,8 @@ void ControlMoveFinished(int32_t Unit); // Control.MoveFinished
 void ControlChargeFinished(int32_t Unit); // Control.ChargeFinished
 void ControlAttackFinished(int32_t Unit); // Control.AttackFinished
 void ControlEndTurn();                  // the end-of-turn sequence, Control.EndTurn
+void ControlNextTurn();                 // the turn handed on, Control.NextTurn
+int32_t ControlPendingCombat();         // PendingCombat
 int32_t ControlSimultaneousActor();     // SimultaneousActor
 int32_t ControlLowerPendingCombat();    // PendingCombat - 1, giving the new value
 void ControlRaisePendingCombat(int32_t By); // PendingCombat + By: an attack starts
@@ -34,6 +32,15 @@ float ControlUnitValueScale();          // the battle's UnitValueScale
 // ranged, table A (attack factors) or B (defence factors).
 float ControlBadWeatherFactor(bool Melee, bool TableA, int32_t Class);
 int32_t ControlWinReward();             // the battle's WinReward
+// The battle's end rules: rewards, next battles, ContinueAfterLoss and the cut-scenes.
+BattleResultRulesType ControlBattleResultRules();
+void ControlClearContinueAfterLoss();   // ContinueAfterLoss := false: the campaign ends
+
+// ---- The world (TWorld) and the menu (TMenu) ----
+// Back to the menu, the one way out of a battle: the battle's state goes with the
+// campaign, the main screen with the menu's music and effect set, GameState 2.
+void WorldReturnToMenu();
+void MenuShowScreen(uint8_t Screen);    // Menu.ShowScreen(Screen, false)
 
 // ---- The battle panel (TPanel) ----
 // Panel.ShowEquipment: the equipment box opens with the unit's offers.

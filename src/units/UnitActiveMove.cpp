@@ -362,7 +362,7 @@ TActive::StepResult TActive::EndDeath(int32_t Unit) {
         RedrawAll();
     }
     if (Units[size_t(Unit)].IsTarget) Map.TargetFallen(Units[size_t(Unit)].TargetId);
-    return BattleEndCheck() ? StepResult::EndUpdate : StepResult::Continue;
+    return CheckBattleEnd() ? StepResult::EndUpdate : StepResult::Continue;
 }
 
 void TActive::Arrive(int32_t Unit) {

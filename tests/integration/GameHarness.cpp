@@ -450,3 +450,40 @@ TBattleDigest BattleStateDigest() {
     d["sound"] = sound.Value();
     return d;
 }
+
+namespace {
+
+template <class F> void ForEachUnitState(F&& f) {
+    for (const ActiveDataType& u : Active.Units)
+        f(u.Side, u.Column, u.Row, u.Strength, u.Morale, u.Experience, u.Ammo, u.Readiness, u.MovementLeft,
+          u.AttacksMade, u.Action, u.Alive, u.Moved, u.Fought, u.Supported, u.OrderDone, u.Trained,
+          u.Resupplied, u.Reinforced, u.Carrier, u.Leader);
+}
+
+} // namespace
+
+uint64_t UnitsStateDigest() {
+    TStateHash h;
+    h.Add(uint64_t(Active.Units.size()));
+    ForEachUnitState([&h](const auto&... v) { h.Add(v...); });
+    return h.Value();
+}
+
+std::string UnitsStateText() {
+    std::string text;
+    int index = 0;
+    ForEachUnitState([&](int32_t side, int32_t column, int32_t row, int32_t strength, float morale, float experience,
+                         int32_t ammo, float readiness, float movementLeft, int32_t attacks, uint8_t action, bool alive,
+                         bool moved, bool fought, bool supported, bool orderDone, bool trained, bool resupplied,
+                         bool reinforced, int32_t carrier, int32_t leader) {
+        char line[256];
+        std::snprintf(line, sizeof(line),
+                      "%3d side %d hex %d,%d strength %d morale %.9g experience %.9g ammo %d readiness %.9g "
+                      "movement %.9g attacks %d action %d flags %d%d%d%d%d%d%d%d carrier %d leader %d\n",
+                      index++, side, column, row, strength, double(morale), double(experience), ammo,
+                      double(readiness), double(movementLeft), attacks, action, alive, moved, fought, supported,
+                      orderDone, trained, resupplied, reinforced, carrier, leader);
+        text += line;
+    });
+    return text;
+}

@@ -25,6 +25,13 @@
 // of the time for its music countdown, the random generator) and the pointer's position.
 using TBattleDigest = std::map<std::string, uint64_t>;
 TBattleDigest BattleStateDigest();
+// The units as both machines of a network battle must see them: each unit's side, hex,
+// strength, morale, experience, ammunition, readiness, movement and attacks left, action
+// and flags, in list order. Left out: what one machine alone shows (what it sees, what its
+// player selected, animation and screen positions).
+uint64_t UnitsStateDigest();
+// The same fields as text, a line a unit, to show where two states part.
+std::string UnitsStateText();
 
 class TGameHarness {
 public:

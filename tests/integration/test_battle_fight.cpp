@@ -70,12 +70,12 @@ protected:
         return Map.GetHex(x.first, x.second).Exits == 63 && k.MoveCost <= 1.5f && k.Height == 0 &&
                Map.GetHexUnit(x.first, x.second) < 0 && Map.GetHexLeader(x.first, x.second) < 0;
     }
-    // A fighting unit of the side (not a leader, an engine or a target) that the test may
-    // use, the first that Pick accepts.
+    // A fighting unit of the side (not a leader, an engine, a target or a vital unit, whose
+    // fall would end the battle) that the test may use, the first that Pick accepts.
     static int32_t FindUnit(int32_t side, const std::function<bool(int32_t)>& pick, const std::vector<int32_t>& used) {
         for (int32_t i = 0; i < Active.GetUnitCount(); ++i) {
             const ActiveDataType& u = Active.Units[size_t(i)];
-            if (u.Side != side || !u.Alive || u.IsLeader || u.IsTarget || u.Strength <= 0 || Active.IsUnitEngine(i) ||
+            if (u.Side != side || !u.Alive || u.IsLeader || u.IsTarget || u.Vital > 0 || u.Strength <= 0 || Active.IsUnitEngine(i) ||
                 !Map.IsInside(u.Column, u.Row) || std::find(used.begin(), used.end(), i) != used.end())
                 continue;
             if (pick(i)) return i;
