@@ -617,8 +617,9 @@ TEST_F(NetBattle, TwoGamesPlayingOneBattleSeeTheSameUnitsAfterEveryCommand) {
     EXPECT_NE(played.find("move:"), std::string::npos) << played;
     RecordProperty("commands", played);
     std::printf("%s", played.c_str());
-    std::printf("the battle ended in turn %d, standing %s, won by side %s\n", t, h["final"].c_str(),
-                h["winner"].c_str());
+    std::printf("the battle ended in turn %d, standing %s, won by side %s; %zu states alike, the last %s\n", t,
+                h["final"].c_str(), h["winner"].c_str(), hostStates.size(),
+                hostStates.empty() ? "" : hostStates.back().c_str());
 }
 
 int main(int argc, char** argv) {
