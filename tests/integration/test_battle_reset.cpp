@@ -269,8 +269,10 @@ TEST(BattleReset, ABattleWithoutAControlSectionTakesNothingFromTheBattleBefore) 
 
     ASSERT_TRUE(game.Start());
     game.Tick(2);
-    ASSERT_NO_FATAL_FAILURE(LoadFromList(game, 0));
-    // The first battle's own parameters, as its control section gives them.
+    // The battle before: the list's second, which goes on after a loss (the first ends
+    // the campaign when lost).
+    ASSERT_NO_FATAL_FAILURE(LoadFromList(game, 1));
+    // Its own parameters, as its control section gives them.
     ASSERT_NE(BattleIncome, 0);
     ASSERT_NE(WinReward, 0);
     ASSERT_TRUE(ContinueAfterLoss);

@@ -4,6 +4,7 @@
 #include "SoundCheck.h"
 #include "TempFolder.h"
 #include "battles/BattleControl.h"
+#include "battles/BattleFilesCheck.h"
 #include "movies/Speech.h"
 
 #include "battlefield/MapFile.h"
@@ -62,8 +63,20 @@ std::string BattleFile(int number) {
     return name;
 }
 
-// Every battle the player can choose: the numbered ones by their data files, then the
-// user battles, with the folder their files are read from.
+// The campaign's continuation battles in the data folder: P<nnn>k.dat, sorted.
+std::vector<std::string> ContinuationBattles() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Game("Data/DAT"))) {
+        const std::string name = e.path().filename().string();
+        if (name.size() == 9 && name[0] == 'P' && name.substr(4) == "k.dat")
+            names.push_back(name.substr(0, 5));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every battle that can be played: the numbered ones by their data files, the campaign's
+// continuations, then the user battles, with the folder their files are read from.
 struct TPlayable {
     std::string Folder, File;
 };
@@ -71,6 +84,8 @@ std::vector<TPlayable> Playable() {
     std::vector<TPlayable> all;
     for (const TBattleEntry& b : BattleList())
         all.push_back({"Data/DAT/", BattleFile(b.Number)});
+    for (const std::string& k : ContinuationBattles())
+        all.push_back({"Data/DAT/", k});
     all.push_back({"User/", "Skirmish"});
     return all;
 }
@@ -142,8 +157,9 @@ TEST(BattleControl, EveryBattleReadsSixLinesAndItsCutScenesHaveEverySlideFile) {
         ASSERT_NO_THROW(control = ReadBattleControl(DatLines(b.Folder + b.File + ".dat"), b.File));
         ASSERT_EQ(control.Lines.size(), 6u);
         EXPECT_EQ(control.Lines[0][0], "1.0");
-        EXPECT_EQ(control.NextBattleWin(), 0);
-        EXPECT_EQ(control.NextBattleLoss(), 0);
+        // 0 stands alone, -1 and -2 end the campaign, a number leads on.
+        EXPECT_GE(control.NextBattleWin(), -2);
+        EXPECT_GE(control.NextBattleLoss(), -2);
         EXPECT_EQ(control.Lines[3], (std::vector<std::string>{"0.1", "0.15"}));
         for (const std::string& cut : {control.Intro(), control.WinMovie(), control.LossMovie()}) {
             SCOPED_TRACE(cut);
@@ -398,6 +414,191 @@ TEST(Speech, TextIsNeverReadAsAnOption) {
     std::vector<int16_t> spoken = Speak("--help -w /tmp/x; rm -rf /", TVoice{}, 22050);
     EXPECT_GT(spoken.size(), 22050u / 2);
     EXPECT_FALSE(fs::exists("/tmp/x"));
+}
+
+// ---- The campaign ----
+
+// A slide or video of the cut-scene, as the movie player looks for part 0.
+bool CutScenePlayable(const std::string& name) {
+    if (fs::is_regular_file(Game("Data/MOV/" + name + ".avi"))) return true;
+    for (int width : {640, 800, 1024})
+        if (JpegSize(TTempFolder::Read(Game("Data/JPG/" + name + "-" + std::to_string(width) + ".jpg"))) !=
+            std::make_pair(width, width * 3 / 4))
+            return false;
+    const std::vector<uint8_t> bytes = TTempFolder::Read(Game("Data/WAV/" + name + ".wav"));
+    TWaveImage wave;
+    return ParseWave(bytes, wave);
+}
+
+// The map file a battle text names on the first line of its [MAP] ("-": its own name).
+std::string MapFileOf(const std::string& file) {
+    std::vector<std::string> lines = DatLines("Data/DAT/" + file + ".dat");
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i] == "[MAP]") {
+            std::string name = lines[i + 1].substr(0, lines[i + 1].find(','));
+            return (name == "-" ? file : name) + ".map";
+        }
+    return {};
+}
+
+// The campaign played from its first battle, won every time: each battle's file, map and
+// closing cut-scene are there, the campaign text leads to the next battle's file, whose map
+// holds the other side's army and a deployment zone for the army carried over, and the
+// road ends with the campaign won ("WWin") within a few battles. Lost at any step, it ends
+// with "WLose" or goes on to a battle that exists.
+TEST(Campaign, TheChainFromTheFirstBattleReachesItsEndWithEveryFilePresent) {
+    std::string file = "P001s";
+    std::set<std::string> seen;
+    int fought = 0;
+    for (;; ++fought) {
+        SCOPED_TRACE(file);
+        ASSERT_LT(fought, 10) << "the campaign never ends";
+        ASSERT_TRUE(seen.insert(file).second) << "the campaign comes back to " << file;
+        ASSERT_TRUE(fs::is_regular_file(Game("Data/DAT/" + file + ".dat")));
+        const std::string map = MapFileOf(file);
+        ASSERT_FALSE(map.empty());
+        ASSERT_TRUE(fs::is_regular_file(Game("Data/MAP/" + map))) << map;
+        const TBattleControl control = ReadBattleControl(DatLines("Data/DAT/" + file + ".dat"), file);
+        const int win = control.NextBattleWin(), loss = control.NextBattleLoss();
+        const bool goesOn = control.Lines[1][10] != "0";
+
+        // Lost here: the campaign's end, or a next battle that is there.
+        if (loss > 0 && goesOn) {
+            EXPECT_TRUE(fs::is_regular_file(Game("Data/DAT/" + NumberedBattleName('P', loss, 'k') + ".dat")));
+            EXPECT_TRUE(CutScenePlayable(control.LossMovie()));
+        } else {
+            EXPECT_TRUE(CutScenePlayable(loss == -2 ? "WTie" : "WLose"));
+        }
+
+        if (win == -1 || win == -2) {
+            EXPECT_TRUE(CutScenePlayable(win == -1 ? "WWin" : "WTie"));
+            break;
+        }
+        ASSERT_GT(win, 0) << "a battle of the campaign that stands alone when won";
+        EXPECT_TRUE(CutScenePlayable(control.WinMovie()));
+        EXPECT_TRUE(CutScenePlayable(control.Intro())) << "the campaign text on the way";
+        file = NumberedBattleName('P', win, 'k');
+
+        // The next battle's map: the Order's army to fight, and a zone of the Kingdom
+        // wide enough for the whole army the battle before can carry over.
+        const MapFileData next = ReadMapFile(TTempFolder::Read(Game("Data/MAP/" + MapFileOf(file))));
+        const MapFileData before = ReadMapFile(TTempFolder::Read(Game("Data/MAP/" + map)));
+        size_t carried = 0, zone = 0, enemies = 0;
+        for (const auto* list : {&before.Units, &before.Leaders, &before.ReserveUnits, &before.ReserveLeaders})
+            for (const MapUnitRecord& u : *list)
+                carried += u.CarryOver && (list == &before.Leaders || list == &before.ReserveLeaders ? LeaderSide(u) : UnitSide(u)) == 1;
+        for (const MapShop& s : before.Shops)
+            carried += s.ShopId == 1 ? 2 : 0; // room for a few units bought in the camp
+        for (const MapHexValue& z : next.Zones)
+            zone += z.Value == 1;
+        for (const MapUnitRecord& u : next.Units)
+            enemies += UnitSide(u) == 2 && u.Strength > 0;
+        EXPECT_GE(zone, carried + next.Units.size()) << "the Kingdom's zone of " << file;
+        EXPECT_GE(enemies, 5u) << file;
+    }
+    EXPECT_GE(fought, 1) << "the first battle leads on";
+}
+
+// The campaign's own slides as the sound device reads their waves: the road between two
+// battles and the three ends, each music with its lines spoken over it, at the level of
+// the other slides and ending in silence; the voice comes in after the music's first
+// phrase, so the middle of the wave is far louder than silence.
+TEST(Campaign, TheCampaignSlidesWavesCarryMusicAndVoiceAtTheSlidesLevel) {
+    for (const char* name : {"Ford", "Pursuit", "WWin", "WLose", "WTie"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> bytes = TTempFolder::Read(Game(std::string("Data/WAV/") + name + ".wav"));
+        TWaveImage image; // views the bytes
+        ASSERT_TRUE(ParseWave(bytes, image));
+        ASSERT_EQ(image.Format.Channels, 1);
+        ASSERT_EQ(image.Format.BitsPerSample, 16);
+        SoundCheck::TSound s;
+        s.Format = image.Format;
+        s.Channels.resize(1);
+        for (size_t i = 0; i + 1 < image.Data.size(); i += 2)
+            s.Channels[0].push_back(float(int16_t(image.Data[i] | image.Data[i + 1] << 8)) / 32768.0f);
+        const SoundCheck::TLevels levels = SoundCheck::Measure(s);
+        EXPECT_NEAR(levels.PeakDb, -3, 0.5);
+        EXPECT_EQ(levels.Clipped, 0u);
+        EXPECT_LT(levels.LastAbs, 0.01);
+        // Two lines spoken after a 2.4 s phrase outlast the music alone (9 s at the most),
+        // and take no minute.
+        EXPECT_GT(s.Seconds(), 10.0);
+        EXPECT_LT(s.Seconds(), 30.0);
+        const double rate = image.Format.SamplesPerSec;
+        EXPECT_GT(SoundCheck::RmsDb(s.Channels[0], size_t(3.0 * rate), size_t(2.0 * rate)), -30);
+    }
+}
+
+// mkdata's check of a game folder names each piece a battle would miss in the game.
+TEST(BattleFilesCheck, NamesTheMissingMapCutSceneAndNextBattle) {
+    const std::string control = "[CONTROL]\n1.0, 3, 12\n"
+                                "1500, 1000, 16, 2000, 24, 1500, 10, 200, 50, 800, %GOESON%, %WIN%, %LOSS%\n"
+                                "Ford, FordWin, FordLoss\n0.1, 0.15\n"
+                                "1, 1, 1, 1, 1, 1, 1, 1, 1, 1\n1, 1, 1, 1, 1, 1, 1, 1, 1, 1\n[END]\n";
+    struct TCase {
+        const char* Why;
+        std::string GoesOn, Win, Loss;
+        std::vector<std::string> Missing; // files taken away
+        std::vector<std::string> Faults;  // what the check must say, in order (empty: sound)
+    };
+    const TCase cases[] = {
+        {"a sound campaign", "0", "2", "-1", {}, {}},
+        {"a battle that stands alone", "1", "0", "0", {"Data/DAT/P002k.dat", "Data/JPG/WWin-800.jpg"}, {}},
+        {"its map is missing", "0", "2", "-1", {"Data/MAP/P001s.map"},
+         {"Data/DAT/P001s.dat: its map file Data/MAP/P001s.map is missing"}},
+        {"the next battle is missing", "0", "2", "-1", {"Data/DAT/P002k.dat"},
+         {"Data/DAT/P001s.dat: its next battle Data/DAT/P002k.dat is missing"}},
+        {"a slide's picture for one width is missing", "1", "0", "0", {"Data/JPG/FordWin-1024.jpg"},
+         {"Data/DAT/P001s.dat: the cut-scene \"FordWin\" (after a win)",
+          "Data/DAT/P001s.dat: the cut-scene \"FordWin\" (played after a win)"}},
+        {"the campaign's end is missing", "0", "2", "-1", {"Data/WAV/WLose.wav"},
+         {"Data/DAT/P001s.dat: the cut-scene \"WLose\" (played after a loss)"}},
+        {"a battle that does not go on ends with WLose", "0", "0", "0", {"Data/JPG/WLose-640.jpg"},
+         {"Data/DAT/P001s.dat: the cut-scene \"WLose\" (played after a loss)"}},
+        {"a tie", "1", "-2", "3", {"Data/WAV/WTie.wav", "Data/DAT/P003k.dat"},
+         {"Data/DAT/P001s.dat: the cut-scene \"WTie\" (played after a win)",
+          "Data/DAT/P001s.dat: its next battle Data/DAT/P003k.dat is missing"}},
+        {"a number that is neither", "0", "-3", "0", {},
+         {"Data/DAT/P001s.dat: the next battle -3 is neither a battle nor an end"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Why);
+        TTempFolder game;
+        std::string text = control;
+        for (auto [key, value] : {std::pair{"%GOESON%", c.GoesOn}, {"%WIN%", c.Win}, {"%LOSS%", c.Loss}})
+            text.replace(text.find(key), std::string(key).size(), value);
+        auto battle = [&](const std::string& name, const std::string& section) {
+            std::vector<std::string> lines = Lines("[MAP]\n-\nA title, 3000, FX, FX\n[END]\n" + section);
+            game.Write("Data/DAT/" + name + ".dat", EncodeDataLines(lines));
+            game.Write("Data/MAP/" + name + ".map", std::string("map"));
+        };
+        battle("P001s", text);
+        std::string alone = control;
+        for (auto [key, value] : {std::pair{"%GOESON%", "1"}, {"%WIN%", "0"}, {"%LOSS%", "0"}})
+            alone.replace(alone.find(key), std::string(key).size(), value);
+        alone.replace(alone.find("Ford, FordWin, FordLoss"), 23, "Ridge, RidgeWin, RidgeLoss");
+        battle("P002k", alone);
+        battle("P003k", alone);
+        for (const char* cut : {"Ford", "FordWin", "FordLoss", "Ridge", "RidgeWin", "RidgeLoss", "WWin", "WLose", "WTie"}) {
+            for (const char* width : {"-640", "-800", "-1024"})
+                game.Write(std::string("Data/JPG/") + cut + width + ".jpg", std::string("jpeg"));
+            game.Write(std::string("Data/WAV/") + cut + ".wav", std::string("wave"));
+        }
+        for (const std::string& gone : c.Missing)
+            fs::remove(game.Path(gone));
+        const std::vector<std::string> faults = CheckBattleFiles(game.Path("") + "/");
+        ASSERT_EQ(faults.size(), c.Faults.size()) << (faults.empty() ? "" : faults[0]);
+        for (size_t i = 0; i < faults.size(); ++i)
+            EXPECT_EQ(faults[i].rfind(c.Faults[i], 0), 0u) << faults[i];
+    }
+}
+
+// A continuation battle named by its number as the game names the file it loads.
+TEST(BattleFilesCheck, NumberedBattleNamesAsTheGameMakesThem) {
+    EXPECT_EQ(NumberedBattleName('P', 2, 'k'), "P002k");
+    EXPECT_EQ(NumberedBattleName('K', 12, 'k'), "K012k");
+    EXPECT_EQ(NumberedBattleName('K', 123, 'k'), "K123k");
+    EXPECT_EQ(NumberedBattleName('P', 1234, 's'), "P1234s");
 }
 
 } // namespace

@@ -131,7 +131,31 @@ void DrawPlace(cairo_t* cr, const TSlideScene& scene, TBox box, TSlideKind kind)
     cairo_restore(cr);
 }
 
+// Under the picture from y down: the outcome's word in gold (none when empty) and the step
+// to the lines, at most two lines of ink no wider than lineWidth, and the hint at the foot.
+void DrawWords(cairo_t* cr, const std::string& word, double wordStep,
+               const std::vector<std::string>& lines, double lineWidth, double y, TSlideKind kind) {
+    if (!word.empty()) {
+        const std::string utf8 = Cp1250ToUtf8(word);
+        Letters(cr, TFace::SerifBold, FitSize(TFace::SerifBold, 34, utf8, 520), utf8, 320, y, TLetter::Gold);
+        y += wordStep;
+    }
+    for (size_t i = 0; i < lines.size() && i < 2; ++i, y += 22) {
+        const std::string line = Cp1250ToUtf8(lines[i]);
+        Letters(cr, TFace::Serif, FitSize(TFace::Serif, 16, line, lineWidth), line, 320, y,
+                kind == TSlideKind::Intro ? TLetter::InkRed : TLetter::Ink);
+    }
+    Letters(cr, TFace::Serif, 11, "a key or a click goes on", 320, 449, TLetter::Ink);
+}
+
 } // namespace
+
+void SlidePage(cairo_t* cr, int width, int height) {
+    cairo_save(cr);
+    cairo_scale(cr, width / 640.0, height / 480.0);
+    Page(cr, 640, 480);
+    cairo_restore(cr);
+}
 
 void DrawBattleSlide(cairo_t* cr, int width, int height, const TSlideScene& scene,
                      TSlideKind kind) {
@@ -139,8 +163,6 @@ void DrawBattleSlide(cairo_t* cr, int width, int height, const TSlideScene& scen
         throw std::runtime_error("the slide of " + scene.Title + " has no ground picture");
     cairo_save(cr);
     cairo_scale(cr, width / 640.0, height / 480.0);
-    TRect sheet = Page(cr, 640, 480);
-    (void)sheet;
     const std::string title = Cp1250ToUtf8(scene.Title);
     Title(cr, title, 62, FitSize(TFace::SerifBold, 30, title, 420), true, 640);
 
@@ -149,17 +171,94 @@ void DrawBattleSlide(cairo_t* cr, int width, int height, const TSlideScene& scen
     TBox box = FitGround(*scene.Ground, area);
     DrawPlace(cr, scene, box, kind);
 
-    double y = box.Y + box.H + 30;
-    if (kind != TSlideKind::Intro) {
-        const char* word = kind == TSlideKind::Victory ? "Victory" : "Defeat";
-        Letters(cr, TFace::SerifBold, 34, word, 320, y, TLetter::Gold);
-        y += 36;
+    DrawWords(cr, kind == TSlideKind::Intro ? "" : kind == TSlideKind::Victory ? "Victory" : "Defeat", 36,
+              scene.Lines, 520, box.Y + box.H + 30, kind);
+    cairo_restore(cr);
+}
+
+TSequenceFrame ShrunkGround(const TSequenceFrame& ground, int width) {
+    const int height = std::max(1, int(std::lround(double(ground.Height) * width / ground.Width)));
+    cairo_surface_t* source = GroundSurface(ground);
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(target);
+    cairo_scale(cr, double(width) / ground.Width, double(height) / ground.Height);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    TSequenceFrame f;
+    f.TrueColour = true;
+    f.Width = width;
+    f.Height = height;
+    f.Pixels.resize(size_t(width) * size_t(height) * 3);
+    const uint8_t* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t v;
+            std::memcpy(&v, data + size_t(y) * stride + size_t(x) * 4, 4);
+            uint8_t* p = f.Pixels.data() + (size_t(y) * width + x) * 3;
+            p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16);
+        }
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(source);
+    return f;
+}
+
+void DrawCampaignSlide(cairo_t* cr, int width, int height, const TCampaignScene& scene,
+                       TSlideKind kind) {
+    const size_t n = scene.Places.size();
+    if (n == 0 || n > 4)
+        throw std::runtime_error("the campaign slide " + scene.Title + " shows " + std::to_string(n) +
+                                 " places, not 1 to 4");
+    for (const TCampaignScene::TPlace& p : scene.Places)
+        if (!p.Ground)
+            throw std::runtime_error("the place " + p.Caption + " of the campaign slide has no ground picture");
+    cairo_save(cr);
+    cairo_scale(cr, width / 640.0, height / 480.0);
+    const std::string title = Cp1250ToUtf8(scene.Title);
+    Title(cr, title, 62, FitSize(TFace::SerifBold, 30, title, 420), true, 640);
+
+    // The places in a row, the road's arrows in the gaps between them.
+    const double left = 44, right = 596, gap = n > 1 ? 48 : 0, top = 104, tallest = 180;
+    const double cell = (right - left - gap * double(n - 1)) / double(n);
+    double captionY = 0;
+    std::vector<TBox> boxes;
+    for (size_t i = 0; i < n; ++i) {
+        TBox box = FitGround(*scene.Places[i].Ground, {left + double(i) * (cell + gap), top, cell, tallest});
+        boxes.push_back(box);
+        captionY = std::max(captionY, box.Y + box.H + 20);
     }
-    for (size_t i = 0; i < scene.Lines.size() && i < 2; ++i, y += 22) {
-        const std::string line = Cp1250ToUtf8(scene.Lines[i]);
-        Letters(cr, TFace::Serif, FitSize(TFace::Serif, 16, line, 520), line, 320, y,
-                kind == TSlideKind::Intro ? TLetter::InkRed : TLetter::Ink);
+    for (size_t i = 0; i < n; ++i) {
+        const TCampaignScene::TPlace& p = scene.Places[i];
+        TSlideScene place{p.Caption, p.Ground, p.Armies, {}};
+        DrawPlace(cr, place, boxes[i], kind);
+        const std::string caption = Cp1250ToUtf8(p.Caption);
+        Letters(cr, TFace::Serif, FitSize(TFace::Serif, 13, caption, cell), caption,
+                boxes[i].X + boxes[i].W / 2, captionY, TLetter::InkRed);
     }
-    Letters(cr, TFace::Serif, 11, "a key or a click goes on", 320, 449, TLetter::Ink);
+    // The road: a red ink arrow from each place to the next, bowed a little like a route
+    // drawn on a map.
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0.55, 0.13, 0.08);
+    cairo_set_line_width(cr, 2.6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const double x0 = boxes[i].X + boxes[i].W + 7, x1 = boxes[i + 1].X - 9;
+        const double y = top + tallest / 2;
+        cairo_move_to(cr, x0, y + 4);
+        cairo_curve_to(cr, x0 + (x1 - x0) * 0.35, y - 8, x0 + (x1 - x0) * 0.65, y - 8, x1, y);
+        cairo_stroke(cr);
+        const double a = std::atan2(8.0, x1 - x0 - (x1 - x0) * 0.65);
+        for (double side : {-1.0, 1.0}) {
+            cairo_move_to(cr, x1, y);
+            cairo_line_to(cr, x1 - 10 * std::cos(a + side * 0.5), y - 10 * std::sin(a + side * 0.5));
+        }
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+
+    DrawWords(cr, scene.Word, 38, scene.Lines, 540, captionY + (scene.Word.empty() ? 48 : 40), kind);
     cairo_restore(cr);
 }

@@ -143,6 +143,23 @@ std::vector<int16_t> IntroSting(const std::string& name) {
     return ToPcm(mix);
 }
 
+namespace {
+
+// The end of every closing piece: a low drone on the tonic and its fifth under the whole
+// of it, a large room, dying away over its last second and a half.
+std::vector<int16_t> CloseOverDrone(TSignal& mix, double tonic, double seconds, TRandom& rng) {
+    const double low[] = {tonic / 2, tonic * 3 / 4};
+    TSignal hum = Drone(low, Note(0, seconds - 1.2, 0.4), rng);
+    MixInto(mix, hum, 0, 0.2, false);
+    AddReverb(mix, 0.7, 0.4, 0.3, Rate, false);
+    BlockDc(mix, Rate);
+    FadeOut(mix, 1.5, Rate);
+    Normalize(mix, PeakDb);
+    return ToPcm(mix);
+}
+
+} // namespace
+
 std::vector<int16_t> ClosingSting(const std::string& name, bool won) {
     TRandom rng(SeedOf(name, 11));
     const double tonic = NoteFrequency(won ? 57 : 50); // A3 in triumph, D3 in mourning
@@ -170,12 +187,72 @@ std::vector<int16_t> ClosingSting(const std::string& name, bool won) {
         TSignal drum = BigDrum(Note(tonic / 4, 0.8, 0.7), rng);
         MixInto(mix, drum, long(Samples(0.2, Rate)), 0.6, false);
     }
-    const double low[] = {tonic / 2, tonic * 3 / 4};
-    TSignal hum = Drone(low, Note(0, seconds - 1.2, 0.4), rng);
-    MixInto(mix, hum, 0, 0.2, false);
-    AddReverb(mix, 0.7, 0.4, 0.3, Rate, false);
-    BlockDc(mix, Rate);
-    FadeOut(mix, 1.5, Rate);
+    return CloseOverDrone(mix, tonic, seconds, rng);
+}
+
+namespace {
+
+// Neither triumph nor mourning: two horns call on an open fifth, answer each other and
+// stop on the fourth, unresolved, over a held drone and two soft strokes of the drum.
+std::vector<int16_t> TieSting(const std::string& name) {
+    TRandom rng(SeedOf(name, 13));
+    const double tonic = NoteFrequency(53); // F3
+    const double seconds = 8.0;
+    TSignal mix(Samples(seconds, Rate), 0.0f);
+    const int steps[] = {0, 7, 5, 7, 5};
+    const double beats[] = {1, 1, 1.5, 1, 3};
+    double t = 0.7;
+    for (int k = 0; k < 5; ++k) {
+        const double held = beats[k] * 0.45 * 0.9;
+        TSignal horn = Horn(Note(tonic * std::pow(2.0, steps[k] / 12.0), held, 0.7), rng, 0.8);
+        MixInto(mix, horn, long(Samples(t, Rate)), 0.55, false);
+        // The answer, a fourth above, one beat behind.
+        TSignal answer = Horn(Note(tonic * std::pow(2.0, (steps[k] + 5) / 12.0), held, 0.5), rng, 0.6);
+        MixInto(mix, answer, long(Samples(t + 0.45, Rate)), 0.3, false);
+        t += beats[k] * 0.45;
+    }
+    for (double at : {0.3, 3.2}) {
+        TSignal drum = BigDrum(Note(tonic / 4, 0.6, 0.6), rng);
+        MixInto(mix, drum, long(Samples(at, Rate)), 0.5, false);
+    }
+    return CloseOverDrone(mix, tonic, seconds, rng);
+}
+
+} // namespace
+
+std::vector<int16_t> CampaignWave(const std::string& name, TCampaignSound kind,
+                                  const std::vector<std::string>& lines) {
+    const std::vector<int16_t> music = kind == TCampaignSound::Road ? IntroSting(name)
+                                       : kind == TCampaignSound::Won ? ClosingSting(name, true)
+                                       : kind == TCampaignSound::Lost ? ClosingSting(name, false)
+                                                                      : TieSting(name);
+    std::string text;
+    for (const std::string& l : lines)
+        if (!l.empty()) text += (text.empty() ? "" : " ") + l;
+    if (text.empty()) throw std::runtime_error("the slide " + name + " has no lines to speak");
+    const std::vector<int16_t> spoken = Speak(Cp1250ToUtf8(text), BriefingVoice, BattleSoundRate);
+
+    // The voice comes in as the music's first phrase ends, and the music falls under it.
+    const size_t voiceAt = Samples(2.4, Rate);
+    const size_t total = std::max(music.size(), voiceAt + spoken.size() + Samples(1.2, Rate));
+    TSignal voice(total, 0.0f), bed(total, 0.0f);
+    for (size_t i = 0; i < spoken.size(); ++i)
+        voice[voiceAt + i] = float(spoken[i] / 32768.0);
+    for (size_t i = 0; i < music.size(); ++i)
+        bed[i] = float(music[i] / 32768.0);
+    AddReverb(voice, 0.35, 0.6, 0.12, Rate, false);
+    Normalize(voice, -4);
+    const size_t duckFrom = voiceAt - Samples(0.5, Rate);
+    for (size_t i = 0; i < total; ++i) {
+        const double under = i < duckFrom ? 1.0
+                             : i < voiceAt ? 1.0 - 0.7 * double(i - duckFrom) / double(voiceAt - duckFrom)
+                                           : 0.3;
+        bed[i] = float(bed[i] * under);
+    }
+    TSignal mix(total);
+    for (size_t i = 0; i < total; ++i)
+        mix[i] = voice[i] + bed[i];
+    FadeOut(mix, 0.05, Rate);
     Normalize(mix, PeakDb);
     return ToPcm(mix);
 }

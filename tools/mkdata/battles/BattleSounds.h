@@ -20,3 +20,11 @@ std::vector<int16_t> IntroSting(const std::string& name);
 
 // The closing slide's music: a victory peal (won) or a slow lament (lost).
 std::vector<int16_t> ClosingSting(const std::string& name, bool won);
+
+// The campaign's slides: the music (the road's fanfare for the campaign text, the peal of
+// a won campaign, the lament of a lost one, an unresolved call of two horns for a tie)
+// with the slide's lines spoken over it by the briefing's reader. Raises
+// std::runtime_error when espeak-ng cannot speak them.
+enum class TCampaignSound { Road, Won, Lost, Tie };
+std::vector<int16_t> CampaignWave(const std::string& name, TCampaignSound kind,
+                                  const std::vector<std::string>& lines);
