@@ -129,18 +129,20 @@ void IntoTheFirstBattle(TGameHarness& game) {
     GameState = gsBattle; // the deployment view left, as its key does
 }
 
-// The local side's units (not targets) made to carry over; their names, with those of the
-// reserve units that carry over (the map file's).
-std::multiset<std::string> CarryTheLocalArmy() {
+// The names of the local side's units and reserve units that carry over and stand.
+std::multiset<std::string> CarriedNames() {
     std::multiset<std::string> names;
-    for (const ActiveDataType& u : Active.Reserve)
-        if (u.Side == LocalSide && u.CarryOver && u.Strength > 0) names.insert(u.Name);
-    for (ActiveDataType& u : Active.Units)
-        if (u.Side == LocalSide && !u.IsTarget && u.Strength > 0) {
-            u.CarryOver = true;
-            names.insert(u.Name);
-        }
+    for (const std::vector<ActiveDataType>* list : {&Active.Reserve, &Active.Units})
+        for (const ActiveDataType& u : *list)
+            if (u.Side == LocalSide && u.CarryOver && u.Strength > 0) names.insert(u.Name);
     return names;
+}
+
+// The local side's units (not targets) made to carry over; the names of all that do.
+std::multiset<std::string> CarryTheLocalArmy() {
+    for (ActiveDataType& u : Active.Units)
+        if (u.Side == LocalSide && !u.IsTarget && u.Strength > 0) u.CarryOver = true;
+    return CarriedNames();
 }
 
 // The typed word that strikes every enemy, then ticks until the battle is over.
@@ -281,6 +283,67 @@ TEST(BattleResult, ABattleThatLeadsNowhereReturnsToTheMainMenuAfterItsClosingMov
         ASSERT_TRUE(game.SettleMenu());
         EXPECT_EQ(Menu.MenuScreen, 6);
     }
+}
+
+// The shipped campaign played through: every battle won at once, each closing movie, the
+// road's campaign text and the next battle's loading screen, the army that carries over
+// taken from one field to the next, and the campaign's won slide at its end, back in the
+// main menu with the campaign gone.
+TEST(BattleResult, TheShippedCampaignIsWonFromTheFordToItsEnd) {
+    TGameHarness game;
+    ASSERT_NO_FATAL_FAILURE(IntoTheFirstBattle(game));
+    game.SkipCutScenes = false;
+    TSlideLog slides;
+    slides.Attach(game);
+    std::vector<std::string> files{BattleFile};
+    bool ended = false;
+    for (int battle = 0; battle < 8 && !ended; ++battle) {
+        SCOPED_TRACE(BattleFile);
+        const BattleResultRulesType rules = ControlBattleResultRules();
+        const std::multiset<std::string> carried = CarriedNames();
+        const size_t shown = slides.Shown.size();
+        WinAtOnce(game);
+        ASSERT_GT(slides.Shown.size(), shown);
+        EXPECT_EQ(slides.Shown[shown].Purpose, 5);
+        if (rules.NextBattleWin < 1) {
+            EXPECT_EQ(slides.Shown[shown].Name, rules.NextBattleWin == -2 ? "WTie" : "WWin");
+            EXPECT_EQ(slides.Shown.size(), shown + 1) << "no campaign text after the last";
+            ended = true;
+            break;
+        }
+        EXPECT_EQ(slides.Shown[shown].Name, rules.WinMovie);
+        ASSERT_EQ(slides.Shown.size(), shown + 2);
+        EXPECT_EQ(slides.Shown[shown + 1].Name, rules.CampaignText);
+        EXPECT_EQ(slides.Shown[shown + 1].Purpose, 6);
+        ASSERT_EQ(Menu.MenuScreen, 19);
+        ASSERT_TRUE(Menu.LoadError.empty()) << Menu.LoadError.back();
+        EXPECT_EQ(BattleFile, TActive::NextBattleFileName(0, rules.NextBattleWin));
+        EXPECT_EQ(Active.CarriedArmy.size(), carried.size());
+        files.push_back(BattleFile);
+        game.Tick(2);
+        game.ClickMenuRegion(1); // the next battle begins at once
+        ASSERT_TRUE(BattleRunning);
+        EXPECT_EQ(GameState, gsDeploy) << "the carried army waits in the reserve";
+        std::multiset<std::string> reserve;
+        for (const ActiveDataType& u : Active.Reserve)
+            if (u.Side == LocalSide) reserve.insert(u.Name);
+        for (const std::string& name : carried)
+            EXPECT_TRUE(reserve.count(name)) << name;
+        for (int i = 0; i < 20 * 60 && !Map.GetBriefingDone(); ++i)
+            game.Tick();
+        ASSERT_TRUE(Map.GetBriefingDone());
+        game.Tick(2);
+        game.SaveScreenshot("/tmp/vostrane-end-campaign-" + BattleFile + ".png");
+        GameState = gsBattle; // the deployment view left, as its key does
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_GE(files.size(), 2u) << "the ford leads on";
+    EXPECT_EQ(GameState, gsMenu);
+    EXPECT_FALSE(BattleRunning);
+    ASSERT_TRUE(game.SettleMenu());
+    EXPECT_EQ(Menu.MenuScreen, 1);
+    EXPECT_EQ(Treasury, 0) << "the campaign is over";
+    EXPECT_TRUE(Active.CarriedArmy.empty());
 }
 
 } // namespace
