@@ -206,6 +206,22 @@ protected:
         for (int s = 0; s < 11; ++s)
             for (int d = 1; d <= 6; ++d) KnowSet(SetName(prefix, s, d), frames[size_t(s)]);
     }
+    // The frames of each state of the type sets most tests use.
+    static constexpr std::array<int, 11> StandardTypeFrames{4, 2, 3, 3, 3, 9, 5, 5, 3, 3, 4};
+    // The foot soldiers' sets "inf" and the leaders' "lord", with StandardTypeFrames.
+    void KnowInfantryAndLordSets() {
+        KnowTypeSets("inf", StandardTypeFrames);
+        KnowTypeSets("lord", StandardTypeFrames);
+    }
+    // Those sets, and a catalogue of foot soldiers (type 0), an engine (type 1) and one
+    // leader type.
+    void LoadInfantryEngineAndLord() {
+        KnowInfantryAndLordSets();
+        TTypeSpec inf, engine, lord;
+        engine.Engine = 1;
+        lord.Sets = "lord";
+        LoadCatalogue(CatalogueText({inf, engine}, {lord}));
+    }
     // A set written as a sequence file and known to the catalogue with the same sizes.
     void WriteSet(const std::string& name, const std::vector<TSequenceFrame>& frames) {
         Folder.WriteSequence(name, frames);

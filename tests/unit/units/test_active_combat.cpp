@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::array<int, 11> TypeFrames{4, 2, 3, 3, 3, 9, 5, 5, 3, 3, 4};
-
 // The catalogue: 1 an armed type of class 1 (a weapon and an armour, +1 in every class),
 // 2..6 plain types of classes 0..4, 7 an engine of class 4, 8 a commander of class 1
 // (range 2, bonus 1.5); leader type 1 of class 2.
@@ -29,8 +27,7 @@ class Combat : public UnitsTest {
 protected:
     void SetUp() override {
         UnitsTest::SetUp();
-        KnowTypeSets("inf", TypeFrames);
-        KnowTypeSets("lord", TypeFrames);
+        KnowInfantryAndLordSets();
         KnowSet("banner", 3);
         std::vector<TTypeSpec> types;
         TTypeSpec armed;

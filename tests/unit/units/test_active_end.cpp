@@ -10,18 +10,11 @@
 
 namespace {
 
-constexpr std::array<int, 11> TypeFrames{4, 2, 3, 3, 3, 9, 5, 5, 3, 3, 4};
-
 class BattleEnd : public UnitsTest {
 protected:
     void SetUp() override {
         UnitsTest::SetUp();
-        KnowTypeSets("inf", TypeFrames);
-        KnowTypeSets("lord", TypeFrames);
-        TTypeSpec inf, engine, lord;
-        engine.Engine = 1;
-        lord.Sets = "lord";
-        LoadCatalogue(CatalogueText({inf, engine}, {lord}));
+        LoadInfantryEngineAndLord();
         Control.ResetBattle();
         MoviePurpose = 0;
         MoviePlayer.PurposeAction = nullptr;

@@ -18,14 +18,11 @@ namespace {
 
 // Frames per state of the test types: Ready 4, Done 2, fidgets 3, Walk 9, Melee 5,
 // Shoot 5, Struck 3, Shot 3, Death 4.
-constexpr std::array<int, 11> TypeFrames{4, 2, 3, 3, 3, 9, 5, 5, 3, 3, 4};
-
 class Move : public UnitsTest {
 protected:
     void SetUp() override {
         UnitsTest::SetUp();
-        KnowTypeSets("inf", TypeFrames);
-        KnowTypeSets("lord", TypeFrames);
+        KnowInfantryAndLordSets();
         KnowSet("banner", 3);
         Load(TTypeSpec{});
     }
@@ -142,9 +139,9 @@ TEST_F(Move, EachHexTakesTheWalkSetsHighestFrameDividedByThePaceInWayPoints) {
     };
     const std::array<TCase, 6> cases{{{9, "1", 8}, {9, "2", 4}, {9, "0", 8}, {9, "-1", 1}, {10, "2", 4}, {12, "2", 6}}};
     for (int d = 1; d <= 6; ++d) KnowSet(SetName("pace", 5, d), cases[size_t(d - 1)].Frames);
-    KnowTypeSets("pace", TypeFrames);
+    KnowTypeSets("pace", StandardTypeFrames);
     KnowSet(SetName("slow", 5, 1), 9);
-    KnowTypeSets("slow", TypeFrames);
+    KnowTypeSets("slow", StandardTypeFrames);
     TTypeSpec pace, slow;
     pace.Sets = "pace";
     slow.Sets = "slow";
@@ -578,7 +575,7 @@ TEST_F(Move, TheEndOfAFightAnimationReturnsTheFightersByTheirActions) {
         U(a).Action = c.Action;
         U(a).AttacksMade = c.AttacksMade;
         U(a).AttacksPerTurn = 1;
-        U(a).Frame = TypeFrames[c.State] - 2;
+        U(a).Frame = StandardTypeFrames[c.State] - 2;
         Active.UpdateUnits();
         EXPECT_EQ(U(a).State, c.State);
         Active.UpdateUnits();

@@ -9,18 +9,11 @@
 
 namespace {
 
-constexpr std::array<int, 11> TypeFrames{4, 2, 3, 3, 3, 9, 5, 5, 3, 3, 4};
-
 class Roster : public UnitsTest {
 protected:
     void SetUp() override {
         UnitsTest::SetUp();
-        KnowTypeSets("inf", TypeFrames);
-        KnowTypeSets("lord", TypeFrames);
-        TTypeSpec inf, engine, lord;
-        engine.Engine = 1;
-        lord.Sets = "lord";
-        LoadCatalogue(CatalogueText({inf, engine}, {lord}));
+        LoadInfantryEngineAndLord();
     }
     ActiveDataType& U(int32_t i) { return Active.Units[size_t(i)]; }
 };
@@ -427,8 +420,7 @@ class EquipmentBox : public UnitsTest {
 protected:
     void SetUp() override {
         UnitsTest::SetUp();
-        KnowTypeSets("inf", TypeFrames);
-        KnowTypeSets("lord", TypeFrames);
+        KnowInfantryAndLordSets();
         TTypeSpec inf, engine, lord;
         inf.EquipmentPicture = 6;
         inf.Weapons = {2, 1};
