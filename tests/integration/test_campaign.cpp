@@ -45,16 +45,8 @@ void StartTheFord(TGameHarness& game) {
 // marks of this battle), their experience kept.
 std::vector<ActiveDataType> ArmyAfterTheFord() {
     std::vector<ActiveDataType> carried;
-    auto carry = [&](ActiveDataType u) {
-        u.Alive = true;
-        u.Action = u.State = u.Frame = 0;
-        u.Morale = u.TurnStartMorale = u.BaseMorale;
-        u.Leader = u.Carrier = -1;
-        u.Strength = u.MaxStrength;
-        u.Readiness = 0;
-        u.IsTarget = false;
-        u.Moved = u.Fought = u.Supported = u.GroupSelected = u.OrderDone = u.Trained = false;
-        u.Resupplied = u.Reinforced = false;
+    auto carry = [&](const ActiveDataType& unit) {
+        ActiveDataType u = TActive::CarriedCopy(unit);
         u.Experience += 0.25f; // veterans of the ford
         carried.push_back(u);
     };
