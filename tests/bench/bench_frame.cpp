@@ -10,15 +10,12 @@
 //   BM_BattleTimerTick   the whole timer tick: the logic tick, the frame, the flip
 //   BM_BattleFrameFighting  the frame on the largest battlefield with twenty missiles in
 //                        the air and every unit in view fighting
-#include "GameHarness.h"
+#include "BenchGame.h"
 #include "app/UnitWorld.h"
 #include "battlefield/UnitFX.h"
 #include "battlefield/UnitGround.h"
 #include "battlefield/UnitMap.h"
 #include "data/UnitGlobal.h"
-#include "data/UnitSettings.h"
-#include "menu/UnitMenu.h"
-#include "platform/Application.h"
 #include "platform/DXDraw.h"
 #include "sprites/UnitPhoto.h"
 #include "units/UnitActive.h"
@@ -28,7 +25,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,40 +32,11 @@ namespace {
 
 const char* const Battles[] = {"P001s", "P002s", "P003s"};
 
-// The one headless game of the run (the form and the application object are single).
-TGameHarness& Game() {
-    static std::unique_ptr<TGameHarness> game;
-    if (!game) {
-        game = std::make_unique<TGameHarness>();
-        if (!game->Start()) throw std::runtime_error("the headless game did not start");
-    }
-    return *game;
-}
-
-// Loads the battle as its start does and runs a few ticks, so the first frame is behind.
-// Other benchmarks of the run may have replaced the store, the map or the display, so
-// every run loads again from the files.
+// Starts the battle of the benchmark's argument and names it in the label.
 bool EnterBattle(benchmark::State& state) {
     try {
-        TGameHarness& game = Game();
-        DXDraw = &game.Form->DXDrawComponent;
-        Photo = TPhoto();
-        Photo.LoadSpriteTables("Memory.dat");
-        GameState = gsMenu;
-        Settings.Width = 1024; // the battle's display, as the graphics options set it
-        Settings.Height = 768;
-        Menu.SwitchDisplay(1024, 768, 24);
         const std::string battle = Battles[state.range(0)];
-        World.LoadBattle(battle + ".dat");
-        World.LoadBattleMap(MapFile);
-        CampaignSide = 0;
-        World.StartBattleAfterIntro();
-        game.MouseMove(512, 300); // away from the edges, where the view would scroll
-        game.Tick(6);
-        if (!IsBattleState(GameState) || DXDraw->Width() != 1024)
-            throw std::runtime_error("the battle did not start at 1024x768 (state " +
-                                     std::to_string(GameState) + ", width " +
-                                     std::to_string(DXDraw->Width()) + ")");
+        StartBenchBattle(battle);
         state.SetLabel(battle);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
@@ -81,7 +48,7 @@ bool EnterBattle(benchmark::State& state) {
 // The tick's counters and clock as the timer moves them: one tick in three is a step of
 // the ground's animation.
 void AdvanceTickCounters() {
-    Game().Backend.TestClock.Advance(50);
+    BenchGame().Backend.TestClock.Advance(50);
     if (--StepCountdown < 0) {
         StepCountdown = StepTicks;
         StepTick = true;
@@ -138,7 +105,7 @@ BENCHMARK(BM_BattleLogicTick)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_BattleTimerTick(benchmark::State& state) {
     if (!EnterBattle(state)) return;
-    TGameHarness& game = Game();
+    TGameHarness& game = BenchGame();
     for (auto _ : state) {
         game.Tick();
         benchmark::ClobberMemory();
