@@ -18,12 +18,15 @@ struct BigArmyKinds {
 
 // Each army in four lines of PerSide / 4 units (rounded up), two columns apart, the last
 // line shortened: foot and horse in turn in the first two lines, shooters in the third,
-// engines and shooters in turn in the fourth. Side 1 stands south of the field's middle row,
-// side 2 north, their first lines four rows apart. A unit takes the hex of its place, or
-// the nearest open one (every exit open, no unit yet) within three columns in its row or the
-// rows beside it; a place without one is left empty. The reserve and its leaders go (the
-// battle starts without deployment) and no unit has scripted targets; the rest of the map
-// stays. A role without records gives its places to the next role that has some.
+// engines and shooters in turn in the fourth. Side 1 stands south of the field's middle
+// row, side 2 north, their first lines four rows apart: the horse's charges reach over
+// them, the third line's bowmen and the engines reach the other first line (three rows
+// apart, the zones of control hem the horse in: fewer charges, a cheaper charge phase).
+// A unit takes the hex of its place, or the nearest open one (every exit open, no unit
+// yet) within three columns in its row or the rows beside it; a place without one is left
+// empty. The reserve and its leaders go (the battle starts without deployment) and no
+// unit has scripted targets; the rest of the map stays. A role without records gives its
+// places to the next role that has some.
 inline MapFileData BuildBigBattle(const MapFileData& Field, const std::array<BigArmyKinds, 2>& Armies,
                                   int32_t PerSide) {
     MapFileData d = Field;

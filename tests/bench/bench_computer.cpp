@@ -7,6 +7,8 @@
 //   BM_ComputerChargePhase    AIChargePhase from the start of the computer's turn
 //   BM_ComputerMovementPhase  AIMovementPhase once the charges it ordered are over
 //   BM_ComputerMeleePhase     AIMeleePhase once the walks of the movement phase are over
+//   BM_ComputerTurn           the whole turn tick by tick as the game plays it: its
+//                             longest tick, which holds its longest phase call
 // A phase that orders nothing runs the next one inside it, as the game does; the label
 // says what the call ordered and what ran inside it. The orders start walks and fights;
 // the state is restored before every call and only the call is timed, its share of the
@@ -17,6 +19,7 @@
 #include "BenchGame.h"
 #include "BigBattle.h"
 
+#include "app/UnitWorld.h"
 #include "battlefield/MapFile.h"
 #include "battlefield/UnitFX.h"
 #include "battlefield/UnitGround.h"
@@ -42,6 +45,7 @@ constexpr int32_t BigArmySize = 60;
 constexpr const char* BigBattleMap = "Bench60.map";
 constexpr double TickSeconds = 0.050;
 constexpr int64_t PhaseCalls = 40; // timed calls of a run
+constexpr int64_t TurnPlays = 5;   // whole turns played in a run
 constexpr int32_t PlayOutTicks = 4000; // 200 s of the game: a walk or a fight that lasts longer is stuck
 
 // Everything a phase call changes, taken and put back whole.
@@ -119,8 +123,8 @@ std::string Describe(TPhase Phase, const TBattleState& Before) {
     if (Phase == phCharge && AIMoveDone && !Before.MoveDone) ran += "+movement";
     if (Phase != phMelee && (AIMeleeDone != Before.MeleeDone || Control.PendingAttacks > 0)) ran += "+melee";
     if (Phase == phMelee && AIMeleeDone && !Before.MeleeDone) ran += "+movement";
-    return ran + ": " + std::to_string(Control.PendingCharges) + " charges, " + std::to_string(Control.PendingMoves) +
-           " walks, " + std::to_string(Control.PendingAttacks) + " attacks";
+    return "ran " + ran + "; running: charges " + std::to_string(Control.PendingCharges) + ", walks " +
+           std::to_string(Control.PendingMoves) + ", attacks " + std::to_string(Control.PendingAttacks);
 }
 
 int32_t SideUnits(int32_t Side) {
@@ -259,7 +263,7 @@ TComputerTurn PrepareTurn(int32_t Battle, TPhase Upto) {
         const int32_t orders = phase == phCharge ? Control.PendingCharges : Control.PendingMoves;
         if (orders > 0) {
             PlayOut();
-            turn.Came[after] = std::string("after ") + std::to_string(orders) + (phase == phCharge ? " charges" : " walks");
+            turn.Came[after] = std::string("after its ") + (phase == phCharge ? "charges: " : "walks: ") + std::to_string(orders);
         } else {
             // The phase ordered nothing and ran the next one inside it: the next starts from
             // the state before it, as this phase found nothing to do.
@@ -268,7 +272,7 @@ TComputerTurn PrepareTurn(int32_t Battle, TPhase Upto) {
                 ChargePhaseFoundNothing();
             else
                 AIMoveDone = true;
-            turn.Came[after] = std::string("no ") + PhaseNames[phase] + " order";
+            turn.Came[after] = std::string("the ") + PhaseNames[phase] + " phase ordered nothing";
         }
         turn.Before[after] = TBattleState::Take();
     }
@@ -310,6 +314,72 @@ void MeasurePhase(benchmark::State& state, TPhase Phase) {
     state.SetLabel(turn.Name + ", " + turn.Came[Phase] + "; " + what);
 }
 
+// The clock moved on to the next moment of the day at TimeOfDayMs: the world's tick seeds
+// the generator from the time of day, so every turn played from there draws alike.
+void ClockTo(int64_t TimeOfDayMs) {
+    constexpr int64_t Day = 86400000;
+    TTestClock& clock = BenchGame().Backend.TestClock;
+    clock.Advance(((TimeOfDayMs - clock.DateTimeMs()) % Day + Day) % Day);
+}
+
+// The whole computer turn as the game plays it: the world's logic tick, tick after tick,
+// from the start of the turn until the turn has passed to the other side; the time given
+// is the longest tick's (the phase calls run inside the ticks; a tick without one costs
+// microseconds). Counters: the ticks of the turn, the longest tick's number and its share
+// of the 50 ms tick, the ticks that took more than a millisecond (those that ran a phase).
+void BM_ComputerTurn(benchmark::State& state) {
+    TComputerTurn turn;
+    try {
+        turn = PrepareTurn(int32_t(state.range(0)), phCharge);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const TBattleState& start = turn.Before[phCharge];
+    const int64_t timeOfDay = BenchGame().Backend.TestClock.DateTimeMs() % 86400000;
+    const int32_t side = start.Current;
+    int32_t ticks = 0, longestAt = 0, busyTicks = 0;
+    double longest = 0, sumLongest = 0;
+    bool first = true;
+    TOutcome expected;
+    for (auto _ : state) {
+        start.Restore();
+        ClockTo(timeOfDay);
+        ticks = busyTicks = 0;
+        longest = 0;
+        for (; ticks < PlayOutTicks && CurrentSide == side && GameState == gsBattle; ++ticks) {
+            const auto t0 = std::chrono::steady_clock::now();
+            World.LogicTick();
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (s > longest) longest = s, longestAt = ticks;
+            busyTicks += s > 0.001;
+            BenchGame().Backend.TestClock.Advance(50);
+        }
+        state.SetIterationTime(longest);
+        sumLongest += longest;
+        if (CurrentSide == side) {
+            state.SkipWithError(GameState == gsBattle ? "the computer's turn did not end within 200 s"
+                                                      : "the battle ended in the computer's turn");
+            break;
+        }
+        const TOutcome now = Outcome();
+        if (first) {
+            expected = now;
+            first = false;
+        } else if (!(now == expected)) {
+            state.SkipWithError("a turn from the same state and clock played otherwise");
+            break;
+        }
+    }
+    const double turns = double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["tick_%"] = 100.0 * sumLongest / turns / TickSeconds;
+    state.counters["ticks"] = double(ticks);
+    state.counters["longest_at"] = double(longestAt);
+    state.counters["over_1ms"] = double(busyTicks);
+    state.counters["units"] = double(turn.Units);
+    state.SetLabel(turn.Name);
+}
+
 void BM_ComputerChargePhase(benchmark::State& state) { MeasurePhase(state, phCharge); }
 void BM_ComputerMovementPhase(benchmark::State& state) { MeasurePhase(state, phMovement); }
 void BM_ComputerMeleePhase(benchmark::State& state) { MeasurePhase(state, phMelee); }
@@ -319,5 +389,6 @@ void BM_ComputerMeleePhase(benchmark::State& state) { MeasurePhase(state, phMele
 BENCHMARK(BM_ComputerChargePhase)->DenseRange(0, 1)->UseManualTime()->Iterations(PhaseCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputerMovementPhase)->DenseRange(0, 1)->UseManualTime()->Iterations(PhaseCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputerMeleePhase)->DenseRange(0, 1)->UseManualTime()->Iterations(PhaseCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputerTurn)->DenseRange(0, 1)->UseManualTime()->Iterations(TurnPlays)->Unit(benchmark::kMillisecond);
 
 } // namespace
