@@ -279,14 +279,21 @@ TComputerTurn PrepareTurn(int32_t Battle, TPhase Upto) {
     return turn;
 }
 
-void MeasurePhase(benchmark::State& state, TPhase Phase) {
-    TComputerTurn turn;
+// The benchmark's battle prepared up to the phase; false (and the benchmark skipped) when
+// it cannot be.
+bool Prepared(benchmark::State& state, TPhase Upto, TComputerTurn& Turn) {
     try {
-        turn = PrepareTurn(int32_t(state.range(0)), Phase);
+        Turn = PrepareTurn(int32_t(state.range(0)), Upto);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
-        return;
+        return false;
     }
+    return true;
+}
+
+void MeasurePhase(benchmark::State& state, TPhase Phase) {
+    TComputerTurn turn;
+    if (!Prepared(state, Phase, turn)) return;
     const TBattleState& start = turn.Before[Phase];
     // A first call outside the measure loads the walk sprites its orders preload, and
     // gives the outcome every call must repeat.
@@ -329,12 +336,7 @@ void ClockTo(int64_t TimeOfDayMs) {
 // of the 50 ms tick, the ticks that took more than a millisecond (those that ran a phase).
 void BM_ComputerTurn(benchmark::State& state) {
     TComputerTurn turn;
-    try {
-        turn = PrepareTurn(int32_t(state.range(0)), phCharge);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+    if (!Prepared(state, phCharge, turn)) return;
     const TBattleState& start = turn.Before[phCharge];
     const int64_t timeOfDay = BenchGame().Backend.TestClock.DateTimeMs() % 86400000;
     const int32_t side = start.Current;
