@@ -45,7 +45,8 @@ constexpr int32_t BigArmySize = 60;
 constexpr const char* BigBattleMap = "Bench60.map";
 constexpr double TickSeconds = 0.050;
 constexpr int64_t PhaseCalls = 40; // timed calls of a run
-constexpr int64_t TurnPlays = 5;   // whole turns played in a run
+constexpr int64_t TurnPlays = 10;  // whole turns played in a run
+constexpr int64_t TurnTimeOfDay = 15 * 3600000; // 15:00:00.000, where every played turn starts
 constexpr int32_t PlayOutTicks = 4000; // 200 s of the game: a walk or a fight that lasts longer is stuck
 
 // Everything a phase call changes, taken and put back whole.
@@ -334,50 +335,56 @@ void ClockTo(int64_t TimeOfDayMs) {
 // is the longest tick's (the phase calls run inside the ticks; a tick without one costs
 // microseconds). Counters: the ticks of the turn, the longest tick's number and its share
 // of the 50 ms tick, the ticks that took more than a millisecond (those that ran a phase).
+// One play of the computer's turn from its start, tick by tick.
+struct TTurnPlay {
+    int32_t Ticks = 0, LongestAt = 0, BusyTicks = 0;
+    double Longest = 0; // seconds
+    bool Ended = false; // the turn passed to the other side, the battle going on
+};
+TTurnPlay PlayTurn(const TBattleState& Start) {
+    Start.Restore();
+    ClockTo(TurnTimeOfDay);
+    TTurnPlay play;
+    for (; play.Ticks < PlayOutTicks && CurrentSide == Start.Current && GameState == gsBattle; ++play.Ticks) {
+        const auto t0 = std::chrono::steady_clock::now();
+        World.LogicTick();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (s > play.Longest) play.Longest = s, play.LongestAt = play.Ticks;
+        play.BusyTicks += s > 0.001;
+        BenchGame().Backend.TestClock.Advance(50);
+    }
+    play.Ended = CurrentSide != Start.Current && IsBattleState(GameState);
+    return play;
+}
+
 void BM_ComputerTurn(benchmark::State& state) {
     TComputerTurn turn;
     if (!Prepared(state, phCharge, turn)) return;
     const TBattleState& start = turn.Before[phCharge];
-    const int64_t timeOfDay = BenchGame().Backend.TestClock.DateTimeMs() % 86400000;
-    const int32_t side = start.Current;
-    int32_t ticks = 0, longestAt = 0, busyTicks = 0;
-    double longest = 0, sumLongest = 0;
-    bool first = true;
-    TOutcome expected;
+    // A first play outside the measure loads the sprites the orders preload, and gives the
+    // turn every play must repeat.
+    TTurnPlay play = PlayTurn(start);
+    if (!play.Ended) {
+        state.SkipWithError(GameState == gsBattle ? "the computer's turn did not end within 200 s"
+                                                  : "the battle ended in the computer's turn");
+        return;
+    }
+    const TOutcome expected = Outcome();
+    double sumLongest = 0;
     for (auto _ : state) {
-        start.Restore();
-        ClockTo(timeOfDay);
-        ticks = busyTicks = 0;
-        longest = 0;
-        for (; ticks < PlayOutTicks && CurrentSide == side && GameState == gsBattle; ++ticks) {
-            const auto t0 = std::chrono::steady_clock::now();
-            World.LogicTick();
-            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            if (s > longest) longest = s, longestAt = ticks;
-            busyTicks += s > 0.001;
-            BenchGame().Backend.TestClock.Advance(50);
-        }
-        state.SetIterationTime(longest);
-        sumLongest += longest;
-        if (CurrentSide == side) {
-            state.SkipWithError(GameState == gsBattle ? "the computer's turn did not end within 200 s"
-                                                      : "the battle ended in the computer's turn");
-            break;
-        }
-        const TOutcome now = Outcome();
-        if (first) {
-            expected = now;
-            first = false;
-        } else if (!(now == expected)) {
+        play = PlayTurn(start);
+        state.SetIterationTime(play.Longest);
+        sumLongest += play.Longest;
+        if (!play.Ended || !(Outcome() == expected)) {
             state.SkipWithError("a turn from the same state and clock played otherwise");
             break;
         }
     }
     const double turns = double(std::max<int64_t>(1, int64_t(state.iterations())));
     state.counters["tick_%"] = 100.0 * sumLongest / turns / TickSeconds;
-    state.counters["ticks"] = double(ticks);
-    state.counters["longest_at"] = double(longestAt);
-    state.counters["over_1ms"] = double(busyTicks);
+    state.counters["ticks"] = double(play.Ticks);
+    state.counters["longest_at"] = double(play.LongestAt);
+    state.counters["over_1ms"] = double(play.BusyTicks);
     state.counters["units"] = double(turn.Units);
     state.SetLabel(turn.Name);
 }
