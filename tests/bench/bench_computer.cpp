@@ -34,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -46,7 +47,9 @@ constexpr const char* BigBattleMap = "Bench60.map";
 constexpr double TickSeconds = 0.050;
 constexpr int64_t PhaseCalls = 40; // timed calls of a run
 constexpr int64_t TurnPlays = 10;  // whole turns played in a run
-constexpr int64_t TurnTimeOfDay = 15 * 3600000; // 15:00:00.000, where every played turn starts
+// 15:00:00.000: where every battle of the benchmarks starts loading and every played turn
+// starts (the world seeds the generator from the time of day).
+constexpr int64_t StartTimeOfDay = 15 * 3600000;
 constexpr int32_t PlayOutTicks = 4000; // 200 s of the game: a walk or a fight that lasts longer is stuck
 
 // Everything a phase call changes, taken and put back whole.
@@ -112,6 +115,14 @@ void CallPhase(TPhase Phase) {
 struct TOutcome {
     uint64_t Units = 0, Hexes = 0, Controller = 0;
     bool operator==(const TOutcome&) const = default;
+    // Eight hex digits of the three, in the label: two builds whose calls give the same
+    // orders show the same.
+    std::string Short() const {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%08llx",
+                      static_cast<unsigned long long>((Units ^ (Hexes * 31) ^ (Controller * 961)) & 0xffffffffu));
+        return text;
+    }
 };
 TOutcome Outcome() {
     TBattleDigest d = BattleStateDigest();
@@ -227,6 +238,19 @@ void ChargePhaseFoundNothing() {
     AIChargeDone = true;
 }
 
+// The clock moved on to the next moment of the day at TimeOfDayMs: the world's tick seeds
+// the generator from the time of day, so every turn played from there draws alike.
+void ClockTo(int64_t TimeOfDayMs) {
+    constexpr int64_t Day = 86400000;
+    TTestClock& clock = BenchGame().Backend.TestClock;
+    clock.Advance(((TimeOfDayMs - clock.DateTimeMs()) % Day + Day) % Day);
+}
+
+// The whole computer turn as the game plays it: the world's logic tick, tick after tick,
+// from the start of the turn until the turn has passed to the other side; the time given
+// is the longest tick's (the phase calls run inside the ticks; a tick without one costs
+// microseconds). Counters: the ticks of the turn, the longest tick's number and its share
+// of the 50 ms tick, the ticks that took more than a millisecond (those that ran a phase).
 // A battle's computer turn: the state before each phase, and what the phase before it did.
 struct TComputerTurn {
     std::string Name;
@@ -241,11 +265,13 @@ TComputerTurn PrepareTurn(int32_t Battle, TPhase Upto) {
     TComputerTurn turn;
     const std::string& shipped = LargestShippedBattle();
     if (Battle == 0) {
+        ClockTo(StartTimeOfDay);
         StartBenchBattle(shipped);
         turn.Name = shipped;
     } else {
         StartBenchBattle(shipped);
         WriteBigBattleMap();
+        ClockTo(StartTimeOfDay);
         StartBenchBattle(shipped, BigBattleMap);
         turn.Name = shipped + " with " + std::to_string(BigArmySize) + " a side";
     }
@@ -319,22 +345,9 @@ void MeasurePhase(benchmark::State& state, TPhase Phase) {
     const double calls = double(std::max<int64_t>(1, int64_t(state.iterations())));
     state.counters["tick_%"] = 100.0 * seconds / calls / TickSeconds;
     state.counters["units"] = double(turn.Units);
-    state.SetLabel(turn.Name + ", " + turn.Came[Phase] + "; " + what);
+    state.SetLabel(turn.Name + ", " + turn.Came[Phase] + "; " + what + "; outcome " + expected.Short());
 }
 
-// The clock moved on to the next moment of the day at TimeOfDayMs: the world's tick seeds
-// the generator from the time of day, so every turn played from there draws alike.
-void ClockTo(int64_t TimeOfDayMs) {
-    constexpr int64_t Day = 86400000;
-    TTestClock& clock = BenchGame().Backend.TestClock;
-    clock.Advance(((TimeOfDayMs - clock.DateTimeMs()) % Day + Day) % Day);
-}
-
-// The whole computer turn as the game plays it: the world's logic tick, tick after tick,
-// from the start of the turn until the turn has passed to the other side; the time given
-// is the longest tick's (the phase calls run inside the ticks; a tick without one costs
-// microseconds). Counters: the ticks of the turn, the longest tick's number and its share
-// of the 50 ms tick, the ticks that took more than a millisecond (those that ran a phase).
 // One play of the computer's turn from its start, tick by tick.
 struct TTurnPlay {
     int32_t Ticks = 0, LongestAt = 0, BusyTicks = 0;
@@ -343,7 +356,7 @@ struct TTurnPlay {
 };
 TTurnPlay PlayTurn(const TBattleState& Start) {
     Start.Restore();
-    ClockTo(TurnTimeOfDay);
+    ClockTo(StartTimeOfDay);
     TTurnPlay play;
     for (; play.Ticks < PlayOutTicks && CurrentSide == Start.Current && GameState == gsBattle; ++play.Ticks) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -386,7 +399,7 @@ void BM_ComputerTurn(benchmark::State& state) {
     state.counters["longest_at"] = double(play.LongestAt);
     state.counters["over_1ms"] = double(play.BusyTicks);
     state.counters["units"] = double(turn.Units);
-    state.SetLabel(turn.Name);
+    state.SetLabel(turn.Name + "; outcome " + expected.Short());
 }
 
 void BM_ComputerChargePhase(benchmark::State& state) { MeasurePhase(state, phCharge); }
