@@ -16,6 +16,7 @@
 #include "platform/Application.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 TMap Map;
@@ -231,6 +232,20 @@ int32_t TMap::HexDistance(int32_t Column1, int32_t Row1, int32_t Column2, int32_
         ++steps;
     }
     return steps;
+}
+
+bool TMap::HexDistanceWithin(int32_t Column1, int32_t Row1, int32_t Column2, int32_t Row2, int32_t Limit) const {
+    if (Columns >= 1 && Rows >= 1 && IsInside(Column1, Row1)) {
+        int32_t tc, tr;
+        ClampIntoGrid(Column2, Row2, tc, tr);
+        // The hexes between the two: odd rows lie half a hex to the right, so a hex's
+        // column less half its row (rounded down) and its row are two axes of the grid.
+        const int64_t x1 = Column1 - (Row1 - (Row1 & 1)) / 2, x2 = tc - (tr - (tr & 1)) / 2;
+        const int64_t dx = x1 - x2, dz = int64_t(Row1) - tr;
+        const int64_t apart = (std::abs(dx) + std::abs(dz) + std::abs(dx + dz)) / 2;
+        if (apart > Limit) return false;
+    }
+    return HexDistance(Column1, Row1, Column2, Row2) <= Limit;
 }
 
 // ---- Saved hexes ----

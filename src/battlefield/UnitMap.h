@@ -173,6 +173,10 @@ public:
     // Steps from hex 1 towards hex 2, each to the neighbour in HexDirection. A hex 2 off
     // the grid is measured to the border hex it clamps to (no walk reaches it).
     int32_t HexDistance(int32_t Column1, int32_t Row1, int32_t Column2, int32_t Row2) const;
+    // HexDistance(...) <= Limit, without the walk for a pair farther apart than Limit on
+    // the grid: from a hex of the grid every step reaches a neighbour or stays, so the walk
+    // is never shorter than the hexes between the two.
+    bool HexDistanceWithin(int32_t Column1, int32_t Row1, int32_t Column2, int32_t Row2, int32_t Limit) const;
 
     void SaveHexes();
     void RestoreHexes(); // only a copy of the current grid is restored

@@ -249,6 +249,14 @@ void MoveFlood(const TMap& map, TFlood& flood, bool PassFriends, uint8_t MoverCl
         if (z < 0) z = EnemyNear(map, c, r) ? 1 : 0;
         return z == 1;
     };
+    // Whether a hex lies within ChargeZoneDistance of a charge's start, found once (the
+    // distance is a walk of steps, each direction a bearing): -1 not yet asked.
+    std::vector<int8_t> inZone(ChargeZone ? map.Hexes.size() : 0, -1);
+    auto nearStart = [&](int32_t c, int32_t r) {
+        int8_t& z = inZone[size_t(r) * size_t(map.Columns) + size_t(c)];
+        if (z < 0) z = map.HexDistanceWithin(sc, sr, c, r, ChargeZoneDistance) ? 1 : 0;
+        return z == 1;
+    };
     auto mark = [&](int32_t c, int32_t r) {
         if (c != sc || r != sr) Mark(c, r);
     };
@@ -266,8 +274,8 @@ void MoveFlood(const TMap& map, TFlood& flood, bool PassFriends, uint8_t MoverCl
             float r = e.Points - cost;
             const MapHexType& n = rules.Hex(nc, nr);
             if (!(r >= 0.0f) || !TSearchRules::MayEnter(n, PassFriends)) continue;
-            if ((!ChargeZone || map.HexDistance(sc, sr, nc, nr) <= ChargeZoneDistance) && enemyNear(nc, nr))
-                r = 0.0f;
+            // The zone is asked first: the distance matters only next to an enemy.
+            if (enemyNear(nc, nr) && (!ChargeZone || nearStart(nc, nr))) r = 0.0f;
             flood.Offer(nc, nr, k, r, i);
             if (TSearchRules::MayMark(n, PassFriends)) mark(nc, nr);
         }
@@ -450,7 +458,8 @@ void TMap::MarkChargeRange(int32_t Column, int32_t Row, bool PassFriends, uint8_
                     n.Mark = MarkValue;
                 continue;
             }
-            if (HexDistance(Column, Row, nc, nr) <= ChargeZoneDistance && EnemyNear(*this, nc, nr)) r = 0.0f;
+            // The zone first: the distance (a walk of bearings) matters only next to an enemy.
+            if (EnemyNear(*this, nc, nr) && HexDistanceWithin(Column, Row, nc, nr, ChargeZoneDistance)) r = 0.0f;
             flood.Offer(nc, nr, k, r, i);
         }
     });
@@ -497,7 +506,7 @@ void TMap::MarkShotRange(int32_t Column, int32_t Row, int32_t Shooter, uint8_t M
         if (target < 0 || MapUnitStrength(target) <= 0) continue;
         const int32_t targetSide = MapUnitSide(target);
         if (targetSide <= 0 || targetSide == side || h.Seen == 0) continue;
-        if (MapUnitEngine(target) != 0 && HexDistance(Column, Row, c, r) > 1) continue;
+        if (MapUnitEngine(target) != 0 && !HexDistanceWithin(Column, Row, c, r, 1)) continue;
         if (shooterClass != 4 && rules.IsTargetStructure(h.Unit)) continue;
         h.Mark = MarkValue;
     }

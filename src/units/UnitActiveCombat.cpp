@@ -105,7 +105,7 @@ float TActive::GetCommandBonus(int32_t Unit) const {
             range = leader->CommandRange, bonus = leader->CommandBonus;
         }
         if (range < 1 || !(bonus > best)) continue;
-        if (Map.HexDistance(c.Column, c.Row, u.Column, u.Row) <= range) best = bonus;
+        if (Map.HexDistanceWithin(c.Column, c.Row, u.Column, u.Row, range)) best = bonus;
     }
     return best;
 }
@@ -169,7 +169,7 @@ bool TActive::EnemyNextTo(const ActiveDataType& Rec) const {
 // ---- The fight ----
 
 void TActive::ResolveCombat(ActiveDataType& A, ActiveDataType& D, float fA, float fD, float fAD, float fDA) const {
-    const bool melee = Map.HexDistance(A.Column, A.Row, D.Column, D.Row) <= 1;
+    const bool melee = Map.HexDistanceWithin(A.Column, A.Row, D.Column, D.Row, 1);
     // 1. Target objects are hurt only by shots; a shooter with an enemy next to it cannot
     // shoot, and engines cannot be shot at.
     if (melee && D.IsTarget) return;
@@ -318,7 +318,7 @@ void TActive::PreviewCharge(ActiveDataType& A, ActiveDataType& D, float AttackFa
 // ---- The random factors ----
 
 TActive::CombatFactorsType TActive::DrawFactors(const ActiveDataType& A, const ActiveDataType& D) const {
-    const bool melee = Map.HexDistance(A.Column, A.Row, D.Column, D.Row) < 2;
+    const bool melee = Map.HexDistanceWithin(A.Column, A.Row, D.Column, D.Row, 1);
     // Bounds: entries 5 and 6 of the tables of the kind of fight.
     struct Bounds {
         float Low, High;
@@ -369,7 +369,7 @@ int32_t TActive::FindSupportUnit(int32_t Attacker, int32_t Defender) const {
     if (!ValidUnit(Attacker) || !ValidUnit(Defender)) return -1;
     const ActiveDataType& a = Units[size_t(Attacker)];
     const ActiveDataType& d = Units[size_t(Defender)];
-    if (Map.HexDistance(a.Column, a.Row, d.Column, d.Row) > 1) return -1;
+    if (!Map.HexDistanceWithin(a.Column, a.Row, d.Column, d.Row, 1)) return -1;
     float best = 0;
     int32_t found = -1;
     for (int32_t dir = 1; dir <= ActiveDirectionCount; ++dir) {
@@ -429,7 +429,7 @@ void TActive::FightUnits(int32_t Attacker, int32_t Defender, const CombatFactors
     AimAt(CA, CD);
     AimAt(CD, CA);
     // 6.
-    const bool melee = Map.HexDistance(CA.Column, CA.Row, CD.Column, CD.Row) <= 1;
+    const bool melee = Map.HexDistanceWithin(CA.Column, CA.Row, CD.Column, CD.Row, 1);
     const int32_t dirA = Map.HexDirection(CA.Column, CA.Row, CD.Column, CD.Row);
     const int32_t dirD = dirA + 3 > 6 ? dirA - 3 : dirA + 3;
     // 7.

@@ -210,6 +210,27 @@ TEST(MapGeometry, HexDistanceToAHexOffTheGridEnds) {
     EXPECT_EQ(map.HexDistance(7, 7, 7, 7), 0);
 }
 
+TEST(MapGeometry, HexDistanceWithinAnswersAsTheWalk) {
+    // Every pair of a few grids, starts and targets off the grid among them, against every
+    // limit around the distance: the answer the walk gives, whether or not it is walked.
+    for (auto [columns, rows] : {std::pair{1, 6}, {6, 1}, {2, 3}, {9, 8}}) {
+        TMap map;
+        MakeGrid(map, columns, rows);
+        for (int32_t c1 = -2; c1 < columns + 2; ++c1)
+            for (int32_t r1 = -2; r1 < rows + 2; ++r1)
+                for (int32_t c2 = -2; c2 < columns + 2; ++c2)
+                    for (int32_t r2 = -2; r2 < rows + 2; ++r2) {
+                        const int32_t d = map.HexDistance(c1, r1, c2, r2);
+                        for (int32_t limit : {-1, 0, 1, 2, 3, d - 1, d, d + 1})
+                            ASSERT_EQ(map.HexDistanceWithin(c1, r1, c2, r2, limit), d <= limit)
+                                << columns << "x" << rows << " (" << c1 << "," << r1 << ") to (" << c2 << "," << r2
+                                << ") within " << limit;
+                    }
+    }
+    TMap empty;
+    EXPECT_TRUE(empty.HexDistanceWithin(0, 0, 5, 5, 0));
+}
+
 TEST(MapGeometry, QueriesOffTheGridAnswerTheirDefaults) {
     TMap map;
     MakeGrid(map, 4, 3);
