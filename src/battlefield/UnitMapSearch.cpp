@@ -45,6 +45,21 @@ bool EnemyNear(const TMap& map, int32_t Column, int32_t Row) {
     return false;
 }
 
+// EnemyNear of each hex, found once a search (the hexes do not change while it runs).
+class TZoneOfControl {
+public:
+    explicit TZoneOfControl(const TMap& map) : Grid(map), Zone(map.Hexes.size(), -1) {}
+    bool operator()(int32_t Column, int32_t Row) {
+        int8_t& z = Zone[size_t(Row) * size_t(Grid.Columns) + size_t(Column)];
+        if (z < 0) z = EnemyNear(Grid, Column, Row) ? 1 : 0;
+        return z == 1;
+    }
+
+private:
+    const TMap& Grid;
+    std::vector<int8_t> Zone; // -1 not yet asked
+};
+
 // The search list with an index of the first entry of every hex, so that a lookup gives
 // what a scan of the list from its start would give.
 class TFlood {
@@ -242,13 +257,7 @@ template <class F>
 void MoveFlood(const TMap& map, TFlood& flood, bool PassFriends, uint8_t MoverClass, bool ChargeZone, F&& Mark) {
     TSearchRules rules{map};
     const int32_t sc = flood.List[0].Column, sr = flood.List[0].Row;
-    // EnemyNear of each hex, found once: -1 not yet asked.
-    std::vector<int8_t> zone(map.Hexes.size(), -1);
-    auto enemyNear = [&](int32_t c, int32_t r) {
-        int8_t& z = zone[size_t(r) * size_t(map.Columns) + size_t(c)];
-        if (z < 0) z = EnemyNear(map, c, r) ? 1 : 0;
-        return z == 1;
-    };
+    TZoneOfControl enemyNear(map);
     // Whether a hex lies within ChargeZoneDistance of a charge's start, found once (the
     // distance is a walk of steps, each direction a bearing): -1 not yet asked.
     std::vector<int8_t> inZone(ChargeZone ? map.Hexes.size() : 0, -1);
@@ -440,6 +449,7 @@ void TMap::MarkChargeRange(int32_t Column, int32_t Row, bool PassFriends, uint8_
     if (weather == 1 || weather == 2) return;
     TSearchRules rules{*this};
     TFlood flood(*this, Column, Row, Points);
+    TZoneOfControl enemyNear(*this);
     flood.Run([&](int32_t i) {
         SearchStep e = flood.List[size_t(i)];
         const bool fromFree = !Occupied(*this, e.Column, e.Row);
@@ -459,7 +469,7 @@ void TMap::MarkChargeRange(int32_t Column, int32_t Row, bool PassFriends, uint8_
                 continue;
             }
             // The zone first: the distance (a walk of bearings) matters only next to an enemy.
-            if (EnemyNear(*this, nc, nr) && HexDistanceWithin(Column, Row, nc, nr, ChargeZoneDistance)) r = 0.0f;
+            if (enemyNear(nc, nr) && HexDistanceWithin(Column, Row, nc, nr, ChargeZoneDistance)) r = 0.0f;
             flood.Offer(nc, nr, k, r, i);
         }
     });
