@@ -33,6 +33,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -246,11 +248,6 @@ void ClockTo(int64_t TimeOfDayMs) {
     clock.Advance(((TimeOfDayMs - clock.DateTimeMs()) % Day + Day) % Day);
 }
 
-// The whole computer turn as the game plays it: the world's logic tick, tick after tick,
-// from the start of the turn until the turn has passed to the other side; the time given
-// is the longest tick's (the phase calls run inside the ticks; a tick without one costs
-// microseconds). Counters: the ticks of the turn, the longest tick's number and its share
-// of the 50 ms tick, the ticks that took more than a millisecond (those that ran a phase).
 // A battle's computer turn: the state before each phase, and what the phase before it did.
 struct TComputerTurn {
     std::string Name;
@@ -370,6 +367,11 @@ TTurnPlay PlayTurn(const TBattleState& Start) {
     return play;
 }
 
+// The whole computer turn as the game plays it: the world's logic tick, tick after tick,
+// from the start of the turn until the turn has passed to the other side; the time given
+// is the longest tick's (the phase calls run inside the ticks; a tick without one costs
+// microseconds). Counters: the ticks of the turn, the longest tick's number and its share
+// of the 50 ms tick, the ticks that took more than a millisecond (those that ran a phase).
 void BM_ComputerTurn(benchmark::State& state) {
     TComputerTurn turn;
     if (!Prepared(state, phCharge, turn)) return;
