@@ -39,3 +39,17 @@ void StartBenchBattle(const std::string& Battle, const std::string& MapName) {
         throw std::runtime_error("the battle did not start at 1024x768 (state " + std::to_string(GameState) +
                                  ", width " + std::to_string(DXDraw->Width()) + ")");
 }
+
+void AdvanceBenchTick() {
+    BenchGame().Backend.TestClock.Advance(50);
+    if (--BlinkCountdown < 0) {
+        BlinkCountdown = BlinkTicks;
+        BlinkOn = !BlinkOn;
+    }
+    if (--StepCountdown < 0) {
+        StepCountdown = StepTicks;
+        StepTick = true;
+    } else {
+        StepTick = false;
+    }
+}

@@ -16,3 +16,7 @@ TGameHarness& BenchGame();
 // display, so every start loads again from the files. Raises std::runtime_error when the
 // battle does not start.
 void StartBenchBattle(const std::string& Battle, const std::string& MapName = "");
+
+// The clock and the tick counters moved on as the game's timer moves them before its tick:
+// 50 ms, the blink every eleventh tick, one tick in three a step of the animations.
+void AdvanceBenchTick();

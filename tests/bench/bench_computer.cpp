@@ -67,11 +67,13 @@ struct TBattleState {
     std::array<SideInfo, 3> SideTable{};
     int32_t Current = 0, Turn = 0;
     uint8_t State = 0;
+    int32_t BlinkTicksLeft = 0, StepTicksLeft = 0; // the timer's counters
+    bool Blink = false, Step = false;
 
     static TBattleState Take() {
         return {Active, Map,         Ground,       FX,         Control,    Panel,     AIWatchdog,  TimeLeft,
                 SimultaneousActor, PendingCombat, AIChargeDone, AIMoveDone, AIMeleeDone, AITurnOver, Sides,
-                CurrentSide,       TurnCounter,   GameState};
+                CurrentSide,       TurnCounter,   GameState,    BlinkCountdown, StepCountdown, BlinkOn,     StepTick};
     }
     void Restore() const {
         Active = Units;
@@ -92,6 +94,10 @@ struct TBattleState {
         CurrentSide = Current;
         TurnCounter = Turn;
         GameState = State;
+        BlinkCountdown = BlinkTicksLeft;
+        StepCountdown = StepTicksLeft;
+        BlinkOn = Blink;
+        StepTick = Step;
         RandSeed = PhaseSeed;
     }
 };
@@ -149,9 +155,9 @@ int32_t SideUnits(int32_t Side) {
 }
 
 // The walks and fights the orders started, run to their end with the units' and effects'
-// ticks (the computer's callbacks held back: the side counts as a player's meanwhile, so
-// no next phase starts), then the orders counted as finished, as the last callback leaves
-// them. The seed is fixed, so the same orders end the same way.
+// ticks, the timer's counters moving (the computer's callbacks held back: the side counts
+// as a player's meanwhile, so no next phase starts), then the orders counted as finished,
+// as the last callback leaves them. The seed is fixed, so the same orders end the same way.
 void PlayOut() {
     const uint8_t kind = Sides[size_t(CurrentSide)].Kind;
     Sides[size_t(CurrentSide)].Kind = 1;
@@ -165,6 +171,7 @@ void PlayOut() {
     };
     int32_t ticks = 0;
     for (; ticks < PlayOutTicks && busy() && GameState == gsBattle; ++ticks) {
+        AdvanceBenchTick();
         Active.UpdateUnits();
         FX.FXTick();
     }
@@ -356,12 +363,12 @@ TTurnPlay PlayTurn(const TBattleState& Start) {
     ClockTo(StartTimeOfDay);
     TTurnPlay play;
     for (; play.Ticks < PlayOutTicks && CurrentSide == Start.Current && GameState == gsBattle; ++play.Ticks) {
+        AdvanceBenchTick();
         const auto t0 = std::chrono::steady_clock::now();
         World.LogicTick();
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (s > play.Longest) play.Longest = s, play.LongestAt = play.Ticks;
         play.BusyTicks += s > 0.001;
-        BenchGame().Backend.TestClock.Advance(50);
     }
     play.Ended = CurrentSide != Start.Current && IsBattleState(GameState);
     return play;

@@ -45,18 +45,6 @@ bool EnterBattle(benchmark::State& state) {
     return true;
 }
 
-// The tick's counters and clock as the timer moves them: one tick in three is a step of
-// the ground's animation.
-void AdvanceTickCounters() {
-    BenchGame().Backend.TestClock.Advance(50);
-    if (--StepCountdown < 0) {
-        StepCountdown = StepTicks;
-        StepTick = true;
-    } else {
-        StepTick = false;
-    }
-}
-
 // The tail of the timer tick after the frame: the flip, then the rectangles once more.
 void FlipAndPresent() {
     DXDraw->Flip();
@@ -83,7 +71,7 @@ void BM_BattleFrameIdle(benchmark::State& state) {
     if (!EnterBattle(state)) return;
     for (auto _ : state) {
         state.PauseTiming();
-        AdvanceTickCounters();
+        AdvanceBenchTick();
         World.LogicTick();
         state.ResumeTiming();
         World.Frame(true);
@@ -96,7 +84,7 @@ BENCHMARK(BM_BattleFrameIdle)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 void BM_BattleLogicTick(benchmark::State& state) {
     if (!EnterBattle(state)) return;
     for (auto _ : state) {
-        AdvanceTickCounters();
+        AdvanceBenchTick();
         World.LogicTick();
         benchmark::ClobberMemory();
     }
@@ -154,7 +142,7 @@ void BM_BattleFrameFighting(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         keepFighting();
-        AdvanceTickCounters();
+        AdvanceBenchTick();
         World.LogicTick();
         keepFighting();
         for (const FXDataType& e : FX.FXList) flying += e.Kind >= 1 && e.Kind <= 5;
