@@ -1,0 +1,453 @@
+// The computer opponent on small battles built here, checked against fights worked out in
+// the test on copies of the records: the withdrawal of a weakened unit and its draw, the
+// charges (the best target by score and value, engines, ties, scripted orders, passes that
+// repeat, the view), the moves (scripted marches, holds and zones, the sampled candidates and
+// targets with the shared generator's draws, the best hex to fight from, the hunt, the
+// support by order words), the attacks planned on a snapshot one at a time, the chain of
+// phases through the units' callbacks and the control's tick to the next turn, and the
+// thinking bar on the display.
+#include "battlefield/UnitSearchUnits.h"
+#include "control/UnitControl.h"
+#include "control/UnitControlHooks.h"
+#include "units/UnitsFixture.h"
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// The catalogue: foot soldiers of class 1, an engine of class 1, a heavy piece of class 4
+// that is no engine.
+enum : int32_t { tFoot = 1, tEngine = 2, tHeavy = 3 };
+
+// The game's generator, stepped as the rule steps it: the state after n draws, and the real
+// draw that the next step gives.
+uint32_t StepsFrom(uint32_t Seed, int Steps) {
+    for (int i = 0; i < Steps; ++i) Seed = Seed * 134775813u + 1u;
+    return Seed;
+}
+double RealDrawFrom(uint32_t Seed) { return double(StepsFrom(Seed, 1)) / 4294967296.0; }
+// The first seed from 1 up whose next real draw lies in [Low, High).
+uint32_t SeedDrawing(double Low, double High) {
+    for (uint32_t s = 1;; ++s)
+        if (RealDrawFrom(s) >= Low && RealDrawFrom(s) < High) return s;
+}
+
+class ControlComputer : public UnitsTest {
+protected:
+    void SetUp() override {
+        UnitsTest::SetUp();
+        KnowInfantryAndLordSets();
+        TTypeSpec foot, engine, heavy, lord;
+        foot.Name = "foot";
+        foot.Class = 2;
+        engine.Name = "engine";
+        engine.Class = 2;
+        engine.Engine = 1;
+        heavy.Name = "heavy";
+        heavy.Class = 5;
+        lord.Sets = "lord";
+        LoadCatalogue(CatalogueText({foot, engine, heavy}, {lord}));
+        ASSERT_EQ(Active.UnitTypes.size(), 3u);
+        Control.ResetBattle();
+        Fresh();
+    }
+
+    // An empty battle on the open grid of 12 x 10: side 1 the local player, side 2 the
+    // computer and to move; calm and clear, difficulty 1 (no skew), the computer's order
+    // word 10, no hunt.
+    void Fresh() {
+        Active.Units.clear();
+        MakeGrid(12, 10);
+        for (MapHexType& h : Map.Hexes) h.Seen = 1;
+        Active.MoraleLossFactor = 1;
+        Active.MoraleSwingMax = 0.3f;
+        Active.ReadinessStep = 0.25f;
+        Active.ReadinessMax = 1;
+        Difficulty = 1;
+        DifficultyFactors = {0.1f, 0, 0.15f};
+        SearchConditions = SearchConditionsType{};
+        for (auto* t : {&MeleeFactorsA, &MeleeFactorsB, &RangedFactorsA, &RangedFactorsB}) t->fill(1);
+        Sides[1].Kind = 1;
+        Sides[2].Kind = 4;
+        LocalSide = 1;
+        CurrentSide = 2;
+        TurnCounter = 1;
+        AIOrderValue = 10;
+        AIHuntTurn = 0;
+        Control.PendingCharges = Control.PendingMoves = Control.PendingAttacks = 0;
+        Control.AITargets.clear();
+        AIChargeDone = AIMoveDone = AIMeleeDone = AITurnOver = false;
+        Ground.ScrollX = Ground.ScrollY = 0;
+        ThinkingBar = TThinkingBar{};
+        MouseX = MouseY = 0;
+    }
+
+    static ActiveDataType& U(int32_t i) { return Active.Units[size_t(i)]; }
+
+    // A fighter of 50 men: melee attack 2 and defence 1, shots 1.5 and 0.5, factor bounds
+    // 0.2..0.8, morale 0.5, one attack a turn, melee reach, value 10, split factor 0.5, and
+    // a sight over the whole grid.
+    int32_t Fighter(int32_t type, int32_t column, int32_t row, int32_t side) {
+        const int32_t i = PlaceUnit(type, column, row, side);
+        ActiveDataType& u = U(i);
+        u.MeleeAttack.fill(2);
+        u.MeleeDefence.fill(1);
+        u.ShotAttack.fill(1.5f);
+        u.ShotDefence.fill(0.5f);
+        for (ActiveTableType* t : {&u.MeleeAttack, &u.MeleeDefence, &u.ShotAttack, &u.ShotDefence})
+            (*t)[5] = 0.2f, (*t)[6] = 0.8f;
+        u.Morale = u.TurnStartMorale = 0.5f;
+        u.AttacksPerTurn = 1;
+        u.ShootingRange = 1;
+        u.Value = 10;
+        u.Keepsake = 0.5f;
+        u.Sight = 20;
+        return i;
+    }
+    // A unit of the side that takes no part in any phase: no move or attack left this turn.
+    int32_t Idle(int32_t type, int32_t column, int32_t row, int32_t side) {
+        const int32_t i = Fighter(type, column, row, side);
+        U(i).MovesMade = 2;
+        U(i).AttacksPerTurn = 0;
+        return i;
+    }
+    // A computer unit that marches away to the far corner at once: its walk keeps the phases
+    // from going on to the attacks, so that what the first phases did stays to be seen.
+    int32_t Marcher(int32_t column, int32_t row) {
+        const int32_t i = Fighter(tFoot, column, row, 2);
+        U(i).Orders = {{1, column < 6 ? 11 : 0, row < 5 ? 9 : 0, 0}};
+        U(i).Value = 0;
+        return i;
+    }
+
+    // A charger of the computer at (1, 4): charge bonus 1.5, six points, targets farther
+    // than one hex.
+    int32_t Charger(int32_t column = 1, int32_t row = 4) {
+        const int32_t i = Fighter(tFoot, column, row, 2);
+        U(i).CanCharge = true;
+        U(i).ChargeReach = 1;
+        U(i).ChargeBonus = 1.5f;
+        U(i).MovementLeft = 6;
+        return i;
+    }
+    // The hexes the unit may charge, columns outer and rows inner, as the map marks them.
+    static std::vector<std::pair<int32_t, int32_t>> ChargeHexes(int32_t i) {
+        Map.ClearMarks(0);
+        Map.MarkChargeRange(U(i).Column, U(i).Row, U(i).IsLeader, 4, U(i).MovementLeft, U(i).ChargeReach);
+        std::vector<std::pair<int32_t, int32_t>> hexes;
+        for (int32_t c = 0; c < Map.Columns; ++c)
+            for (int32_t r = 0; r < Map.Rows; ++r)
+                if (Map.GetHex(c, r).Mark == 4) hexes.push_back({c, r});
+        Map.ClearMarks(0);
+        return hexes;
+    }
+    // The score of a charge of A on D worked out here: a copy of A charges a copy of D as
+    // neighbours with A's split factor f (blows 1 - f, f, 1 - f, f); what D loses less what
+    // A loses, or an engine's full strength; then times D's value, or divided by it for a
+    // loss.
+    static float ChargeScore(int32_t A, int32_t D) {
+        float score;
+        if (Active.IsUnitEngine(D)) {
+            score = float(U(D).MaxStrength);
+        } else {
+            ActiveDataType a = U(A), d = U(D);
+            const float f = a.Keepsake;
+            Active.PreviewCharge(a, d, 1 - f, f, 1 - f, f);
+            score = float(U(D).Strength - d.Strength) - float(U(A).Strength - a.Strength);
+        }
+        return score >= 0 ? score * U(D).Value : score / U(D).Value;
+    }
+
+    // The units' updates until nothing walks or fights any more (at most Limit ticks).
+    static int UpdateUntilQuiet(int Limit = 400) {
+        for (int t = 0; t < Limit; ++t) {
+            bool busy = false;
+            for (const ActiveDataType& u : Active.Units)
+                busy = busy || (u.Alive && (u.Walking || (u.State >= usWalk && u.State <= usShot)));
+            if (!busy) return t;
+            Active.UpdateUnits();
+        }
+        return Limit;
+    }
+};
+
+// ---- Withdrawal ----
+
+TEST_F(ControlComputer, AWeakenedUnitWithNoEnemyBesideItWithdrawsWhenTheDrawFallsBelowItsChance) {
+    // The unit (value 10) stands alone at (4, 4); the highest value of all units is the
+    // player's unit's. The chance is value / highest, at least 0.25; the draw is the first
+    // real draw of the phase, just below or just above the chance.
+    enum Beside { Nobody, Enemy, FallenEnemy, Friend };
+    const struct {
+        const char* what;
+        int32_t type, strength, maxStrength;
+        float highest;
+        Beside beside;
+        bool draws;
+        double drawLow, drawHigh;
+        bool withdraws;
+    } cases[] = {
+        {"chance 0.5, draw just below", tFoot, 30, 50, 20, Nobody, true, 0.49, 0.5, true},
+        {"chance 0.5, draw just above", tFoot, 30, 50, 20, Nobody, true, 0.5, 0.51, false},
+        {"chance 10 / 25 = 0.4, draw just below", tFoot, 30, 50, 25, Nobody, true, 0.39, 0.4, true},
+        {"value far below the highest: the floor 0.25, draw below", tFoot, 30, 50, 100, Nobody, true, 0.24, 0.25,
+         true},
+        {"the floor 0.25, draw above", tFoot, 30, 50, 100, Nobody, true, 0.25, 0.26, false},
+        {"the unit itself the highest: chance 1", tFoot, 30, 50, 0, Nobody, true, 0.98, 0.99, true},
+        {"strength 31 of 52: round(31.2) = 31 is the limit", tFoot, 31, 52, 20, Nobody, true, 0.4, 0.49, true},
+        {"strength 32 of 52: above the limit, no draw", tFoot, 32, 52, 20, Nobody, false, 0.4, 0.49, false},
+        {"strength 31 of 50: above the limit, no draw", tFoot, 31, 50, 20, Nobody, false, 0.0, 0.01, false},
+        {"an engine: no draw", tEngine, 10, 50, 20, Nobody, false, 0.0, 0.01, false},
+        {"a unit of class 4: no draw", tHeavy, 10, 50, 20, Nobody, false, 0.0, 0.01, false},
+        {"an enemy beside it: no draw", tFoot, 10, 50, 20, Enemy, false, 0.0, 0.01, false},
+        {"a fallen enemy beside it does not count", tFoot, 10, 50, 20, FallenEnemy, true, 0.0, 0.01, true},
+        {"a friend beside it does not count", tFoot, 10, 50, 20, Friend, true, 0.0, 0.01, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        const int32_t w = Idle(c.type, 4, 4, 2);
+        U(w).Strength = c.strength;
+        U(w).MaxStrength = c.maxStrength;
+        Marcher(0, 0);
+        const int32_t top = Idle(tFoot, 11, 9, 1);
+        U(top).Value = c.highest;
+        if (c.beside != Nobody) {
+            const int32_t b = Idle(tFoot, 5, 4, c.beside == Friend ? 2 : 1);
+            if (c.beside == FallenEnemy) U(b).Strength = 0;
+        }
+        const uint32_t seed = SeedDrawing(c.drawLow, c.drawHigh);
+        RandSeed = seed;
+        Control.AIChargePhase();
+        ASSERT_EQ(Control.PendingMoves, 1) << "the marcher walks: the phases stop there";
+        EXPECT_EQ(RandSeed, StepsFrom(seed, c.draws ? 1 : 0)) << "one draw, or none";
+        if (c.withdraws) {
+            EXPECT_EQ(U(w).Action, uaDone);
+            EXPECT_EQ(U(w).State, usDone);
+            EXPECT_TRUE(U(w).OrderDone);
+            EXPECT_EQ(U(w).Strength, c.maxStrength);
+        } else {
+            EXPECT_EQ(U(w).Action, uaFresh);
+            EXPECT_EQ(U(w).State, usReady);
+            EXPECT_FALSE(U(w).OrderDone);
+            EXPECT_EQ(U(w).Strength, c.strength);
+        }
+    }
+}
+
+// ---- The thinking bar ----
+
+TEST_F(ControlComputer, TheThinkingBarLiesUnderTheCursorOnTheScreenWithItsFillOfTheColour) {
+    // No cursor frame (the panel's default): X = mouse X - 50, Y = mouse Y + 4, kept on the
+    // 640 x 480 screen.
+    const struct {
+        const char* what;
+        uint16_t mouseX, mouseY;
+        int32_t fill;
+        int32_t x, y, filled;
+    } cases[] = {
+        {"in the middle", 300, 200, 37, 250, 204, 37},
+        {"at the left edge", 30, 100, 0, 0, 104, 0},
+        {"at the top-left corner", 0, 0, 100, 0, 4, 100},
+        {"at the right edge", 630, 100, 50, 540, 104, 50},
+        {"at the bottom edge", 300, 478, 10, 250, 476, 10},
+        {"at the bottom-right corner", 639, 479, 90, 540, 476, 90},
+        {"a fill above the bar's width fills it", 300, 200, 150, 250, 204, 100},
+        {"a fill below 0 fills nothing", 300, 200, -5, 250, 204, 0},
+    };
+    const TPanelCursor cursor = PanelCursor();
+    ASSERT_EQ(cursor.Width | cursor.Height | cursor.HotX | cursor.HotY, 0);
+    TDirectDrawSurface& s = DXDraw->Surface();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int y = 0; y < s.Height(); ++y)
+            for (int x = 0; x < s.Width(); ++x) s.StoreRGB(x, y, 9, 9, 9);
+        MouseX = c.mouseX;
+        MouseY = c.mouseY;
+        Control.DrawThinkingBar(0x0000FF, c.fill);
+        EXPECT_TRUE(ThinkingBar.Drawn);
+        EXPECT_EQ(ThinkingBar.X, c.x);
+        EXPECT_EQ(ThinkingBar.Y, c.y);
+        int wrong = 0;
+        for (int y = c.y - 1; y <= c.y + 4; ++y)
+            for (int x = c.x - 1; x <= c.x + 100; ++x) {
+                if (x < 0 || y < 0 || x >= s.Width() || y >= s.Height()) continue;
+                const bool inside = x >= c.x && x < c.x + 100 && y >= c.y && y < c.y + 4;
+                const uint32_t want = !inside ? 0x090909u : x < c.x + c.filled ? 0xFF0000u : 0u;
+                if (s.PixelRGB(x, y) != want) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(ControlComputer, NothingIsDrawnWithoutADisplayToDrawOn) {
+    TDXDraw* display = DXDraw;
+    DXDraw = nullptr;
+    Control.DrawThinkingBar(0x0000FF, 50);
+    EXPECT_FALSE(ThinkingBar.Drawn);
+    DXDraw = display;
+    DXDraw->Finalize();
+    Control.DrawThinkingBar(0x0000FF, 50);
+    EXPECT_FALSE(ThinkingBar.Drawn);
+}
+
+// ---- Charges ----
+
+TEST_F(ControlComputer, TheChargeGoesToTheTargetOfTheBestScoreTimesItsValue) {
+    // The charger at (1, 4) has two or three enemies in its charge range. Each case names the
+    // target it must pick; the scores are worked out here through the charge rule on copies,
+    // and the case's pick must be their best (ties to the later hex, columns outer).
+    struct Target {
+        int32_t column, row, type, strength;
+        float value;
+        float tables = 0; // melee attack and defence instead of 2 and 1, when not 0
+    };
+    const struct {
+        const char* what;
+        std::vector<Target> targets;
+        int32_t pick; // index into targets, -1 none
+    } cases[] = {
+        {"the value outweighs a better fight", {{5, 2, tFoot, 30, 1}, {5, 6, tFoot, 50, 10}}, 1},
+        {"at equal value the better fight", {{5, 2, tFoot, 30, 10}, {5, 6, tFoot, 50, 10}}, 0},
+        {"an engine scores its full strength", {{5, 6, tFoot, 30, 10}, {5, 2, tEngine, 50, 10}}, 1},
+        {"a loss never beats no charge", {{5, 2, tFoot, 50, 10, 20}}, -1},
+        {"a loss beside a gain", {{5, 2, tFoot, 50, 1, 20}, {5, 6, tFoot, 50, 1}}, 1},
+        {"a tie: the later row of a column", {{5, 6, tFoot, 50, 10}, {5, 2, tFoot, 50, 10}}, 0},
+        {"a tie: the later column before a later row", {{5, 2, tFoot, 50, 10}, {4, 6, tFoot, 50, 10}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        const int32_t charger = Charger();
+        std::vector<int32_t> targets;
+        for (const Target& t : c.targets) {
+            const int32_t i = Fighter(t.type, t.column, t.row, 1);
+            U(i).Strength = U(i).MaxStrength = t.strength;
+            U(i).Value = t.value;
+            if (t.tables != 0) U(i).MeleeAttack.fill(t.tables), U(i).MeleeDefence.fill(t.tables);
+            targets.push_back(i);
+        }
+        // The small battle is what the case says: every target in reach, and the pick the
+        // best by the rule.
+        const auto inRange = ChargeHexes(charger);
+        ASSERT_EQ(inRange.size(), targets.size());
+        int32_t best = -1;
+        float bestScore = 0;
+        for (const auto& [column, row] : inRange) {
+            const int32_t t = Map.GetHexUnit(column, row);
+            const float score = ChargeScore(charger, t);
+            if (score >= bestScore) best = t, bestScore = score;
+        }
+        ASSERT_EQ(best, c.pick < 0 ? -1 : targets[size_t(c.pick)]);
+
+        Control.AIChargePhase();
+        if (c.pick < 0) {
+            EXPECT_EQ(Control.PendingCharges, 0);
+            EXPECT_FALSE(U(charger).Walking);
+            EXPECT_EQ(U(charger).TargetUnit, -1);
+            continue;
+        }
+        EXPECT_EQ(U(charger).TargetUnit, best);
+        EXPECT_TRUE(U(charger).Walking);
+        EXPECT_EQ(U(charger).Action, uaCharging);
+        EXPECT_EQ(U(charger).OrderWord, AIOrderValue);
+        EXPECT_EQ(Control.PendingCharges, 1);
+        EXPECT_EQ(Control.PendingMoves, 0) << "the moves wait for the charges";
+        EXPECT_TRUE(AIChargeDone);
+        EXPECT_FALSE(AIMoveDone);
+    }
+}
+
+TEST_F(ControlComputer, AUnitWithAValidScriptedTargetDoesNotCharge) {
+    // The target of a unit: the last order whose turn has come (turn 3 here), valid only with
+    // a column, row and radius of 0 or more.
+    const struct {
+        const char* what;
+        std::vector<ActiveTargetListType> orders;
+        bool charges;
+    } cases[] = {
+        {"no orders", {}, true},
+        {"to hold its own hex", {{1, 1, 4, 0}}, false},
+        {"a zone elsewhere", {{3, 8, 8, 2}}, false},
+        {"released", {{1, -1, -1, -1}}, true},
+        {"a column below 0", {{1, -1, 4, 0}}, true},
+        {"a row below 0", {{1, 1, -1, 0}}, true},
+        {"a radius below 0", {{1, 1, 4, -1}}, true},
+        {"an order of a later turn", {{4, 1, 4, 0}}, true},
+        {"the last order that has come is released", {{1, 1, 4, 0}, {2, -1, -1, -1}}, true},
+        {"the last order that has come is valid", {{1, -1, -1, -1}, {3, 1, 4, 0}}, false},
+        {"a released order still to come", {{1, 1, 4, 0}, {9, -1, -1, -1}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        TurnCounter = 3;
+        const int32_t charger = Charger();
+        U(charger).Orders = c.orders;
+        const int32_t target = Fighter(tFoot, 5, 4, 1);
+        ASSERT_EQ(ChargeHexes(charger).size(), 1u);
+        Control.AIChargePhase();
+        EXPECT_EQ(U(charger).TargetUnit == target, c.charges);
+        EXPECT_EQ(Control.PendingCharges, c.charges ? 1 : 0);
+    }
+}
+
+TEST_F(ControlComputer, ChargePassesRepeatUntilOneOrdersNothing) {
+    // The first charger stands at the left edge walled in by its own side but for the hex of
+    // the second: only when the second has set off does a way to the enemy open.
+    const int32_t first = Charger(0, 4);
+    const int32_t second = Charger(1, 4);
+    for (int32_t d = 1; d <= 6; ++d) {
+        int32_t c, r;
+        Map.GetNeighbour(0, 4, d, c, r);
+        if ((c != 0 || r != 4) && (c != 1 || r != 4) && Map.GetHexUnit(c, r) < 0) Idle(tFoot, c, r, 2);
+    }
+    const int32_t enemy = Fighter(tFoot, 5, 4, 1);
+    ASSERT_TRUE(ChargeHexes(first).empty()) << "walled in";
+    ASSERT_EQ(ChargeHexes(second).size(), 1u);
+
+    Control.AIChargePhase();
+    EXPECT_EQ(Control.PendingCharges, 2);
+    for (int32_t u : {first, second}) {
+        SCOPED_TRACE(u);
+        EXPECT_TRUE(U(u).Walking);
+        EXPECT_EQ(U(u).TargetUnit, enemy);
+        EXPECT_EQ(U(u).Action, uaCharging);
+    }
+    EXPECT_NE(std::make_pair(U(first).DestColumn, U(first).DestRow),
+              std::make_pair(U(second).DestColumn, U(second).DestRow));
+}
+
+TEST_F(ControlComputer, TheViewFollowsAChargeWithTheToleranceOfForty) {
+    // The target stands near the top-left of the field, at (264, 168): a view scrolled
+    // within 40 % of the screen (256 by 192 pixels) of centring on it stays, one farther
+    // away comes to it (and with no tolerance even the first two would move).
+    const struct {
+        const char* what;
+        int32_t scrollX, scrollY;
+        bool moves;
+    } cases[] = {
+        {"at the top-left, near enough", 0, 0, false},
+        {"at the tolerance's edge", 200, 100, false},
+        {"too far to the right", 600, 0, true},
+        {"too far down", 0, 260, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        const int32_t charger = Charger();
+        const int32_t target = Fighter(tFoot, 5, 4, 1);
+        Ground.ScrollX = c.scrollX;
+        Ground.ScrollY = c.scrollY;
+        TGround expected = Ground;
+        expected.CentreOn(U(target).X, U(target).Y, 40);
+        ASSERT_EQ(expected.ScrollX != c.scrollX || expected.ScrollY != c.scrollY, c.moves);
+        Control.AIChargePhase();
+        ASSERT_EQ(U(charger).TargetUnit, target);
+        EXPECT_EQ(Ground.ScrollX, expected.ScrollX);
+        EXPECT_EQ(Ground.ScrollY, expected.ScrollY);
+    }
+}
+
+} // namespace
