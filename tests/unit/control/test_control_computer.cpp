@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -157,6 +158,101 @@ protected:
             score = float(U(D).Strength - d.Strength) - float(U(A).Strength - a.Strength);
         }
         return score >= 0 ? score * U(D).Value : score / U(D).Value;
+    }
+
+    // The hexes the unit may fight from as the map marks them: its move range when it may
+    // attack after moving, and its own hex; columns outer, rows inner.
+    static std::vector<HexPos> FightHexes(int32_t i) {
+        Map.ClearMarks(0);
+        if (U(i).AttackAfterMove)
+            Map.MarkMoveRange(U(i).Column, U(i).Row, Active.GetUnitClass(i), U(i).IsLeader, 1, U(i).MovementLeft);
+        Map.SetHexMark(U(i).Column, U(i).Row, 1);
+        std::vector<HexPos> hexes;
+        for (int32_t c = 0; c < Map.Columns; ++c)
+            for (int32_t r = 0; r < Map.Rows; ++r)
+                if (Map.GetHex(c, r).Mark == 1) hexes.push_back({c, r});
+        Map.ClearMarks(0);
+        return hexes;
+    }
+    // The enemies the unit could strike standing on the hex (calm weather, every hex seen):
+    // within its shooting range, or only beside it when an enemy stands next to the hex; an
+    // engine only from beside it. Columns outer, rows inner.
+    static std::vector<int32_t> TargetsFrom(int32_t i, HexPos h) {
+        const int32_t reach = Map.EnemyAdjacent(h.Column, h.Row) ? 1 : int32_t(U(i).ShootingRange);
+        std::vector<int32_t> targets;
+        for (int32_t c = 0; c < Map.Columns; ++c)
+            for (int32_t r = 0; r < Map.Rows; ++r) {
+                int32_t t = Map.GetHexUnit(c, r);
+                if (t < 0) t = Map.GetHexLeader(c, r);
+                const int32_t d = Map.HexDistance(h.Column, h.Row, c, r);
+                if (t < 0 || U(t).Side == U(i).Side || U(t).Strength <= 0 || d < 1 || d > reach) continue;
+                if (Active.IsUnitEngine(t) && d > 1) continue;
+                targets.push_back(t);
+            }
+        return targets;
+    }
+    // The score of the unit's fight from the hex on the target, worked out here: a copy of
+    // the unit standing on the hex fights a copy of the target with its split factor f;
+    // what the target loses less what the unit loses, plus the target's value from beside
+    // it, twice its value from farther.
+    static float FightFromScore(int32_t i, HexPos h, int32_t t) {
+        ActiveDataType a = U(i), d = U(t);
+        a.Column = h.Column;
+        a.Row = h.Row;
+        const float f = a.Keepsake;
+        Active.ResolveCombat(a, d, 1 - f, f, 1 - f, f);
+        const float score = float(U(t).Strength - d.Strength) - float(U(i).Strength - a.Strength);
+        return score + (Map.HexDistance(h.Column, h.Row, U(t).Column, U(t).Row) <= 1 ? U(t).Value : 2 * U(t).Value);
+    }
+    // The hex the rule picks for the unit from the seed, and the draws it makes: the
+    // candidates turned by Random(count), each but the own hex weighed with a chance of 0.25
+    // above 16 of them, each target with a chance of 0.5 above 6; the best score from 0 up,
+    // an equal one only for the own hex.
+    struct TChoice {
+        bool Found = false;
+        HexPos Hex;
+        int Draws = 0;
+    };
+    static TChoice ExpectedFightHex(int32_t i, uint32_t Seed) {
+        std::vector<HexPos> hexes = FightHexes(i);
+        const uint32_t count = uint32_t(hexes.size());
+        TChoice choice;
+        uint32_t state = Seed;
+        auto real = [&] {
+            state = StepsFrom(state, 1);
+            ++choice.Draws;
+            return double(state) / 4294967296.0;
+        };
+        const uint32_t offset = uint32_t((uint64_t(StepsFrom(state, 1)) * count) >> 32);
+        state = StepsFrom(state, 1);
+        choice.Draws = 1;
+        float best = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            const HexPos h = hexes[(offset + k) % count];
+            const bool own = h.Column == U(i).Column && h.Row == U(i).Row;
+            if (!own && count > 16 && !(real() < 0.25)) continue;
+            const std::vector<int32_t> targets = TargetsFrom(i, h);
+            for (int32_t t : targets) {
+                if (targets.size() > 6 && !(real() < 0.5)) continue;
+                const float score = FightFromScore(i, h, t);
+                if (score > best || (own && score >= best)) {
+                    best = score;
+                    choice = TChoice{true, h, choice.Draws};
+                }
+            }
+        }
+        return choice;
+    }
+    // The draws made since the seed (at most 10000).
+    static int DrawsSince(uint32_t Seed) {
+        for (int n = 0; n <= 10000; ++n)
+            if (StepsFrom(Seed, n) == RandSeed) return n;
+        return -1;
+    }
+    // Every unit remembered as sent to where it stands, as a turn begins.
+    static void TargetsWhereTheyStand() {
+        Control.AITargets.clear();
+        for (const ActiveDataType& u : Active.Units) Control.AITargets.push_back({u.Column, u.Row});
     }
 
     // The units' updates until nothing walks or fights any more (at most Limit ticks).
@@ -448,6 +544,179 @@ TEST_F(ControlComputer, TheViewFollowsAChargeWithTheToleranceOfForty) {
         EXPECT_EQ(Ground.ScrollX, expected.ScrollX);
         EXPECT_EQ(Ground.ScrollY, expected.ScrollY);
     }
+}
+
+// ---- Moves: scripted orders ----
+
+TEST_F(ControlComputer, AScriptedTargetMarchesHoldsOrFreesTheUnitInsideItsZone) {
+    // The unit stands at (1, 4) with order word 7; a marcher of its side keeps the attacks
+    // from following, so that the marks stay to be seen.
+    enum Outcome { Marches, Holds, Free };
+    const struct {
+        const char* what;
+        std::vector<ActiveTargetListType> orders;
+        HexPos sentTo; // AITargets before the phase
+        Outcome outcome;
+        std::vector<ActiveTargetListType> ordersAfter;
+    } cases[] = {
+        {"far from its hex: it marches", {{1, 8, 4, 0}}, {1, 4}, Marches, {{1, 8, 4, 0}}},
+        {"on its hex: it holds", {{1, 1, 4, 0}}, {1, 4}, Holds, {{1, -1, -1, -1}}},
+        {"already sent to that hex: it holds", {{1, 8, 4, 0}}, {8, 4}, Holds, {{1, -1, -1, -1}}},
+        {"inside its zone: free", {{1, 2, 4, 2}}, {1, 4}, Free, {{1, -1, -1, -1}}},
+        {"on the edge of its zone: free", {{1, 3, 4, 2}}, {1, 4}, Free, {{1, -1, -1, -1}}},
+        {"outside its zone: it marches back", {{1, 6, 4, 2}}, {1, 4}, Marches, {{1, 6, 4, 2}}},
+        {"the hold clears the last order, not the one it follows",
+         {{1, 1, 4, 0}, {5, 9, 9, 0}}, {1, 4}, Holds, {{1, 1, 4, 0}, {5, -1, -1, -1}}},
+        {"released: free, the list as it was", {{1, -1, -1, -1}}, {1, 4}, Free, {{1, -1, -1, -1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        const int32_t u = Fighter(tFoot, 1, 4, 2);
+        U(u).Orders = c.orders;
+        U(u).OrderWord = 7;
+        Marcher(11, 9);
+        TargetsWhereTheyStand();
+        Control.AITargets[size_t(u)] = c.sentTo;
+        Control.AIMovementPhase();
+        EXPECT_EQ(U(u).Walking, c.outcome == Marches);
+        EXPECT_EQ(U(u).OrderDone, c.outcome == Holds);
+        EXPECT_EQ(Control.PendingMoves, c.outcome == Marches ? 2 : 1);
+        if (c.outcome == Marches) {
+            // Towards the target, as near as the walk gets; remembered where it ends.
+            const ActiveTargetListType& t = c.orders.back();
+            EXPECT_LT(Map.HexDistance(U(u).DestColumn, U(u).DestRow, t.Column, t.Row),
+                      Map.HexDistance(1, 4, t.Column, t.Row));
+            EXPECT_EQ(Control.AITargets[size_t(u)].Column, U(u).DestColumn);
+            EXPECT_EQ(Control.AITargets[size_t(u)].Row, U(u).DestRow);
+            EXPECT_EQ(U(u).OrderWord, 0);
+        } else {
+            EXPECT_EQ(U(u).OrderWord, 7);
+            EXPECT_EQ(Control.AITargets[size_t(u)].Column, c.sentTo.Column);
+        }
+        ASSERT_EQ(U(u).Orders.size(), c.ordersAfter.size());
+        for (size_t k = 0; k < c.ordersAfter.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(U(u).Orders[k].FromTurn, c.ordersAfter[k].FromTurn);
+            EXPECT_EQ(U(u).Orders[k].Column, c.ordersAfter[k].Column);
+            EXPECT_EQ(U(u).Orders[k].Row, c.ordersAfter[k].Row);
+            EXPECT_EQ(U(u).Orders[k].Radius, c.ordersAfter[k].Radius);
+        }
+    }
+}
+
+// ---- Moves: the hex to fight from ----
+
+TEST_F(ControlComputer, TheUnitGoesToTheBestHexToFightFromAsTheSeedsDrawsDecide) {
+    // Small battles around a unit of the computer at (3, 4); for many seeds the phase must
+    // walk it to the hex worked out here from the same seed (or leave it where it stands
+    // when its own hex is best or nothing scores), making the same number of draws.
+    struct Piece {
+        int32_t column, row;
+        float value = 10;
+        bool strong = false; // defences of 100: no blow hurts it, and it strikes no blow back
+        int32_t type = tFoot;
+    };
+    const struct {
+        const char* what;
+        float movement, range;
+        bool attackAfterMove;
+        std::vector<Piece> enemies;
+        std::vector<HexPos> friends; // of the unit's side, idle, in the way
+        size_t candidates;
+        // What every seed must show: the one hex it goes to (-1 for its own hex, 0 for no
+        // one hex); and whether the seeds differ in their choice.
+        int32_t column, row;
+        bool seedsDiffer;
+    } cases[] = {
+        {"one point, two enemies of different value: beside the dearer", 1, 1, true,
+         {{5, 4, 5}, {2, 2, 20}}, {}, 7, 2, 3, false},
+        // The engine at (4, 3) can only be struck from beside it (15); the foot soldier at
+        // (0, 4) is shot at from (2, 4), two hexes away (twice 10).
+        {"a target out of melee reach counts twice its value", 1, 2, true,
+         {{4, 3, 15, true, tEngine}, {0, 4, 10, true}}, {}, 7, 2, 4, false},
+        {"the own hex keeps an equal score", 1, 2, true, {{5, 4, 10, true}}, {}, 7, -1, -1, false},
+        {"an equal score elsewhere: the first in the turned order", 1, 1, true, {{4, 3, 10, true}}, {}, 7, 0, 0,
+         true},
+        {"no attack after moving: the own hex only", 3, 1, false, {{4, 4, 10}}, {}, 1, -1, -1, false},
+        // Only (5, 4) of the hexes two steps away lies beside the enemy at (6, 4).
+        {"above 16 hexes: a quarter of them weighed", 2, 1, true, {{6, 4, 10, true}}, {}, 19, 0, 0, true},
+        {"16 hexes: every one weighed", 2, 1, true, {{6, 4, 10, true}}, {{1, 4}, {3, 2}, {3, 6}}, 16, 5, 4,
+         false},
+        {"17 hexes: sampled", 2, 1, true, {{6, 4, 10, true}}, {{1, 4}, {3, 2}}, 17, 0, 0, true},
+        {"6 targets: every one weighed", 0, 3, false,
+         {{5, 4, 1}, {5, 2, 2}, {5, 6, 3}, {1, 4, 4}, {1, 2, 5}, {1, 6, 6}}, {}, 1, -1, -1, false},
+        {"7 targets: each weighed with a chance of a half", 0, 3, false,
+         {{5, 4, 1}, {5, 2, 2}, {5, 6, 3}, {1, 4, 4}, {1, 2, 5}, {1, 6, 6}, {6, 4, 7}}, {}, 1, -1, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::set<std::pair<int32_t, int32_t>> chosen;
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE(seed);
+            Fresh();
+            const int32_t u = Fighter(tFoot, 3, 4, 2);
+            U(u).MovementLeft = c.movement;
+            U(u).ShootingRange = c.range;
+            U(u).AttackAfterMove = c.attackAfterMove;
+            for (const Piece& e : c.enemies) {
+                const int32_t i = Fighter(e.type, e.column, e.row, 1);
+                U(i).Value = e.value;
+                if (e.strong) {
+                    U(i).MeleeDefence.fill(100), U(i).ShotDefence.fill(100);
+                    U(i).MeleeAttack.fill(0);
+                }
+            }
+            for (const HexPos& f : c.friends) Idle(tFoot, f.Column, f.Row, 2);
+            Marcher(11, 9);
+            ASSERT_EQ(FightHexes(u).size(), c.candidates);
+            const TChoice expected = ExpectedFightHex(u, seed);
+            if (c.column != 0) {
+                ASSERT_TRUE(expected.Found);
+                ASSERT_EQ(expected.Hex.Column, c.column < 0 ? 3 : c.column);
+                ASSERT_EQ(expected.Hex.Row, c.row < 0 ? 4 : c.row);
+            }
+            TargetsWhereTheyStand();
+            RandSeed = seed;
+            Control.AIMovementPhase();
+            EXPECT_EQ(DrawsSince(seed), expected.Draws);
+            const bool goes = expected.Found && (expected.Hex.Column != 3 || expected.Hex.Row != 4);
+            ASSERT_EQ(U(u).Walking, goes);
+            if (goes) {
+                EXPECT_EQ(U(u).DestColumn, expected.Hex.Column);
+                EXPECT_EQ(U(u).DestRow, expected.Hex.Row);
+                EXPECT_EQ(U(u).OrderWord, AIOrderValue);
+                EXPECT_EQ(Control.AITargets[size_t(u)].Column, expected.Hex.Column);
+                EXPECT_EQ(Control.AITargets[size_t(u)].Row, expected.Hex.Row);
+                EXPECT_EQ(Control.PendingMoves, 2);
+                chosen.insert({U(u).DestColumn, U(u).DestRow});
+            } else {
+                EXPECT_EQ(Control.PendingMoves, 1);
+                EXPECT_FALSE(U(u).OrderDone);
+                chosen.insert({-1, -1});
+            }
+        }
+        EXPECT_EQ(chosen.size() > 1, c.seedsDiffer);
+    }
+}
+
+TEST_F(ControlComputer, AUnitIsNotSentAgainToTheHexItWasSentTo) {
+    const int32_t u = Fighter(tFoot, 3, 4, 2);
+    U(u).MovementLeft = 1;
+    U(u).AttackAfterMove = true;
+    Fighter(tFoot, 5, 4, 1);
+    Marcher(11, 9);
+    const TChoice expected = ExpectedFightHex(u, 5);
+    ASSERT_TRUE(expected.Found);
+    ASSERT_TRUE(expected.Hex.Column != 3 || expected.Hex.Row != 4);
+    TargetsWhereTheyStand();
+    Control.AITargets[size_t(u)] = expected.Hex;
+    RandSeed = 5;
+    Control.AIMovementPhase();
+    EXPECT_FALSE(U(u).Walking);
+    EXPECT_FALSE(U(u).OrderDone);
+    EXPECT_EQ(U(u).OrderWord, 0);
+    EXPECT_EQ(Control.PendingMoves, 1);
 }
 
 } // namespace
