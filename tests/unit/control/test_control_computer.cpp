@@ -719,4 +719,147 @@ TEST_F(ControlComputer, AUnitIsNotSentAgainToTheHexItWasSentTo) {
     EXPECT_EQ(Control.PendingMoves, 1);
 }
 
+// ---- Moves: the hunt ----
+
+TEST_F(ControlComputer, FromTheHuntsTurnAUnitWithNothingToFightMarchesOnItsPrey) {
+    // The hunter at (5, 4) reaches nothing from its hex. Its prey: the first engine of the
+    // enemy in index order, else the nearest enemy (the first of equals).
+    enum Prey { None, Left, Right };
+    struct Piece {
+        int32_t column, row, type;
+        int32_t strength = 50;
+    };
+    const struct {
+        const char* what;
+        int32_t huntTurn, turn;
+        std::vector<Piece> enemies;
+        Prey prey;
+        bool marked;
+    } cases[] = {
+        {"before the hunt's turn", 3, 2, {{1, 4, tFoot}, {10, 4, tFoot}}, None, false},
+        {"from the hunt's turn: the nearer", 3, 3, {{1, 4, tFoot}, {10, 4, tFoot}}, Left, false},
+        {"the nearer, whatever the index", 3, 5, {{10, 4, tFoot}, {1, 4, tFoot}}, Left, false},
+        {"no hunt at all below turn 1", 0, 9, {{1, 4, tFoot}, {10, 4, tFoot}}, None, false},
+        {"an engine before a nearer unit", 1, 1, {{1, 4, tFoot}, {10, 4, tEngine}}, Right, false},
+        {"the first engine, not the nearest", 1, 1, {{10, 4, tEngine}, {2, 4, tEngine}}, Right, false},
+        {"equally near: the first", 1, 1, {{9, 4, tFoot}, {1, 4, tFoot}}, Right, false},
+        {"a fallen enemy is no prey", 1, 1, {{1, 4, tFoot, 0}, {10, 4, tFoot}}, Right, false},
+        {"no enemy standing: done for the turn", 1, 1, {{1, 4, tFoot, 0}}, None, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        AIHuntTurn = c.huntTurn;
+        TurnCounter = c.turn;
+        const int32_t h = Fighter(tFoot, 5, 4, 2);
+        U(h).OrderWord = 7;
+        std::vector<int32_t> enemies;
+        for (const Piece& e : c.enemies) {
+            enemies.push_back(Fighter(e.type, e.column, e.row, 1));
+            U(enemies.back()).Strength = e.strength;
+        }
+        Marcher(11, 9);
+        TargetsWhereTheyStand();
+        Control.AIMovementPhase();
+        EXPECT_EQ(U(h).OrderDone, c.marked);
+        ASSERT_EQ(U(h).Walking, c.prey != None);
+        if (c.prey == None) {
+            EXPECT_EQ(U(h).OrderWord, 7);
+            EXPECT_EQ(Control.PendingMoves, 1);
+            continue;
+        }
+        EXPECT_EQ(U(h).DestColumn < 5, c.prey == Left);
+        EXPECT_EQ(U(h).DestRow, 4);
+        EXPECT_EQ(U(h).OrderWord, 0);
+        EXPECT_EQ(Control.AITargets[size_t(h)].Column, U(h).DestColumn);
+        EXPECT_EQ(Control.AITargets[size_t(h)].Row, U(h).DestRow);
+        EXPECT_EQ(Control.PendingMoves, 2);
+    }
+}
+
+TEST_F(ControlComputer, AHunterSentToTheSameHexAgainStopsWhereItStands) {
+    // The first hunt shows where the walk would end; a hunter remembered as sent there stops
+    // and is done for the turn.
+    AIHuntTurn = 1;
+    const int32_t h = Fighter(tFoot, 5, 4, 2);
+    Fighter(tFoot, 1, 4, 1);
+    Marcher(11, 9);
+    TargetsWhereTheyStand();
+    Control.AIMovementPhase();
+    ASSERT_TRUE(U(h).Walking);
+    const HexPos end{U(h).DestColumn, U(h).DestRow};
+
+    Fresh();
+    AIHuntTurn = 1;
+    ASSERT_EQ(Fighter(tFoot, 5, 4, 2), h);
+    Fighter(tFoot, 1, 4, 1);
+    Marcher(11, 9);
+    TargetsWhereTheyStand();
+    Control.AITargets[size_t(h)] = end;
+    Control.AIMovementPhase();
+    EXPECT_FALSE(U(h).Walking);
+    EXPECT_TRUE(U(h).OrderDone);
+    EXPECT_EQ(Control.PendingMoves, 1);
+    EXPECT_EQ(Control.AITargets[size_t(h)].Column, end.Column);
+    EXPECT_EQ(Control.AITargets[size_t(h)].Row, end.Row);
+}
+
+// ---- Moves: support ----
+
+TEST_F(ControlComputer, AnIdleUnitMovesBesideTheUnitOfTheHighestOrderWord) {
+    // The unit at (3, 4) has one point and may attack after moving; its hexes are its own and
+    // the six around it. Friends of its side stand with order words; an enemy that no blow
+    // hurts and that is worth nothing lies at (4, 5), beside (4, 4) and (3, 5).
+    struct Friend {
+        int32_t column, row, word;
+    };
+    const struct {
+        const char* what;
+        float range;
+        std::vector<Friend> friends;
+        bool enemy;
+        int32_t ownWord;
+        uint8_t action;
+        HexPos to; // (3, 4): stays
+        int32_t word;
+    } cases[] = {
+        {"beside the higher word", 1, {{1, 4, 5}, {5, 4, 8}}, false, 0, uaFresh, {4, 4}, 7},
+        {"the first hex beside it, even when the own hex is too", 1, {{4, 4, 6}}, false, 0, uaFresh, {3, 3}, 5},
+        {"a blade beside an enemy", 1, {{1, 4, 5}, {5, 4, 8}}, true, 0, uaFresh, {4, 4}, 7},
+        {"a shooter keeps away from the enemy", 2, {{1, 4, 5}, {5, 4, 8}}, true, 0, uaFresh, {2, 4}, 4},
+        {"no order word: it stays", 1, {{1, 4, 0}, {5, 4, 0}}, false, 0, uaFresh, {3, 4}, 0},
+        {"its own order word does not draw it", 1, {}, false, 9, uaFresh, {3, 4}, 9},
+        {"only a unit that may still move and attack", 1, {{5, 4, 8}}, false, 0, uaAttackOnly, {3, 4}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        const int32_t p = Fighter(tFoot, 3, 4, 2);
+        U(p).MovementLeft = 1;
+        U(p).AttackAfterMove = true;
+        U(p).ShootingRange = c.range;
+        U(p).OrderWord = c.ownWord;
+        U(p).Action = c.action;
+        for (const Friend& f : c.friends) U(Idle(tFoot, f.column, f.row, 2)).OrderWord = f.word;
+        if (c.enemy) {
+            const int32_t e = Fighter(tFoot, 4, 5, 1);
+            U(e).MeleeDefence.fill(100), U(e).ShotDefence.fill(100), U(e).MeleeAttack.fill(0);
+            U(e).Value = 0;
+        }
+        Marcher(11, 9);
+        TargetsWhereTheyStand();
+        Control.AIMovementPhase();
+        const bool moves = c.to.Column != 3 || c.to.Row != 4;
+        ASSERT_EQ(U(p).Walking, moves);
+        EXPECT_EQ(U(p).OrderWord, c.word);
+        EXPECT_EQ(Control.PendingMoves, moves ? 2 : 1);
+        if (moves) {
+            EXPECT_EQ(U(p).DestColumn, c.to.Column);
+            EXPECT_EQ(U(p).DestRow, c.to.Row);
+            EXPECT_EQ(Control.AITargets[size_t(p)].Column, c.to.Column);
+            EXPECT_EQ(Control.AITargets[size_t(p)].Row, c.to.Row);
+        }
+    }
+}
+
 } // namespace
