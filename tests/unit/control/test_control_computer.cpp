@@ -862,4 +862,162 @@ TEST_F(ControlComputer, AnIdleUnitMovesBesideTheUnitOfTheHighestOrderWord) {
     }
 }
 
+// ---- Attacks from place ----
+
+TEST_F(ControlComputer, OneAttackIsPlannedOnASnapshotAndFoughtWithTheFactorsDrawnThere) {
+    // Two computer units stand each beside an enemy; the first in index order attacks, with
+    // the four factors the plan drew on copies of the two records, and the second waits.
+    const int32_t a = Fighter(tFoot, 2, 4, 2);
+    const int32_t d = Fighter(tFoot, 3, 4, 1);
+    const int32_t b = Fighter(tFoot, 7, 4, 2);
+    const int32_t e = Fighter(tFoot, 8, 4, 1);
+    const uint32_t seed = 1234567;
+    // The fight made here: the factors drawn from the seed on copies, then the attack with
+    // them on the battle as it stood.
+    ActiveDataType ca = U(a), cd = U(d);
+    RandSeed = seed;
+    const TActive::CombatFactorsType f = Active.ResolveCombatRandom(ca, cd);
+    ASSERT_EQ(RandSeed, StepsFrom(seed, 4));
+    const std::vector<ActiveDataType> before = Active.Units;
+    const TMap mapBefore = Map;
+    Active.PerformAttackWithFactors(a, d, f.Attack, f.Defence, f.CounterDefence, f.Counter);
+    const std::vector<ActiveDataType> fought = Active.Units;
+    // Those factors matter: the middle ones give another result.
+    Active.Units = before;
+    Map = mapBefore;
+    Active.PerformAttackWithFactors(a, d, 0.5f, 0.5f, 0.5f, 0.5f);
+    ASSERT_NE(Active.Units[size_t(d)].Strength, fought[size_t(d)].Strength);
+    Active.Units = before;
+    Map = mapBefore;
+
+    RandSeed = seed;
+    Control.AIMeleePhase();
+    EXPECT_EQ(RandSeed, StepsFrom(seed, 4)) << "the plan's draws and no others";
+    EXPECT_EQ(Control.PendingAttacks, 1);
+    EXPECT_FALSE(AIMeleeDone);
+    for (int32_t i : {a, d}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(U(i).Strength, fought[size_t(i)].Strength);
+        EXPECT_FLOAT_EQ(U(i).Morale, fought[size_t(i)].Morale);
+        EXPECT_EQ(U(i).DamageShown, fought[size_t(i)].DamageShown);
+        EXPECT_EQ(U(i).State, fought[size_t(i)].State);
+        EXPECT_EQ(U(i).Direction, fought[size_t(i)].Direction);
+        EXPECT_EQ(U(i).AttacksMade, fought[size_t(i)].AttacksMade);
+        EXPECT_EQ(U(i).Action, fought[size_t(i)].Action);
+        EXPECT_EQ(U(i).TargetUnit, fought[size_t(i)].TargetUnit);
+    }
+    for (int32_t i : {b, e}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(U(i).Strength, 50);
+        EXPECT_EQ(U(i).State, usReady);
+        EXPECT_EQ(U(i).Action, uaFresh);
+        EXPECT_EQ(U(i).AttacksMade, 0);
+        EXPECT_FLOAT_EQ(U(i).Morale, 0.5f);
+        EXPECT_EQ(U(i).TargetUnit, -1);
+    }
+    EXPECT_EQ(Ground.ScrollX, 0) << "the target lies in view";
+}
+
+TEST_F(ControlComputer, TheAttackGoesToTheBestTargetWithTiesToTheLaterHex) {
+    // The unit at (3, 4) has enemies on two of its neighbours, (2, 4) and (4, 4); the later
+    // hex in columns-outer order wins a tie, a dearer target wins outright.
+    const struct {
+        const char* what;
+        float leftValue, rightValue;
+        bool right;
+    } cases[] = {
+        {"equal: the later hex", 10, 10, true},
+        {"the dearer on the earlier hex", 12, 10, false},
+        {"the dearer on the later hex", 10, 12, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        const int32_t u = Fighter(tFoot, 3, 4, 2);
+        const int32_t right = Fighter(tFoot, 4, 4, 1);
+        const int32_t left = Fighter(tFoot, 2, 4, 1);
+        U(left).Value = c.leftValue;
+        U(right).Value = c.rightValue;
+        Control.AIMeleePhase();
+        EXPECT_EQ(U(u).TargetUnit, c.right ? right : left);
+        EXPECT_EQ(U(c.right ? right : left).State, usStruck);
+        EXPECT_EQ(U(c.right ? left : right).State, usReady);
+    }
+}
+
+TEST_F(ControlComputer, AUnitWithNothingWorthAttackingIsDoneAndHesitatesLessNextTime) {
+    // The unit at (2, 4) may find an enemy beside it at (3, 4): a weak one worth attacking,
+    // or one that no blow hurts, that strikes hard and is worth nothing. Without a plan the
+    // attacks are over: the movement phase runs once more and the turn is over.
+    enum Beside { Nobody, Worthwhile, Worthless };
+    const struct {
+        const char* what;
+        Beside beside;
+        float keepsake, keepsakeAfter;
+        uint8_t actionAfter;
+    } cases[] = {
+        {"nobody in reach: done, its factor kept", Nobody, 0.5f, 0.5f, uaDone},
+        {"nothing worth it: done, its factor raised", Worthless, 0.5f, 0.7f, uaDone},
+        {"raised to 1 at most", Worthless, 0.9f, 1.0f, uaDone},
+        {"a target worth it: it attacks", Worthwhile, 0.5f, 0.5f, uaMoveOnly},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        const int32_t u = Fighter(tFoot, 2, 4, 2);
+        U(u).Keepsake = c.keepsake;
+        if (c.beside != Nobody) {
+            const int32_t e = Fighter(tFoot, 3, 4, 1);
+            if (c.beside == Worthless) {
+                U(e).MeleeDefence.fill(100), U(e).MeleeAttack.fill(100);
+                U(e).Value = 0;
+            }
+        }
+        Control.AIMeleePhase();
+        EXPECT_EQ(U(u).Action, c.actionAfter);
+        EXPECT_FLOAT_EQ(U(u).Keepsake, c.keepsakeAfter);
+        const bool attacks = c.beside == Worthwhile;
+        EXPECT_EQ(Control.PendingAttacks, attacks ? 1 : 0);
+        EXPECT_EQ(AIMeleeDone, !attacks);
+        EXPECT_EQ(AIMoveDone, !attacks) << "the movement phase once more";
+        EXPECT_EQ(AITurnOver, !attacks);
+        if (!attacks) EXPECT_EQ(U(u).Strength, 50) << "no fight without a plan";
+    }
+}
+
+TEST_F(ControlComputer, TheNextAttackIsPlannedWhenTheLastHasFinished) {
+    // Two attackers, one attack at a time: the second starts when the first one's animation
+    // has ended, and after it the movement phase runs once more and the turn is over.
+    const int32_t a = Fighter(tFoot, 2, 4, 2);
+    Fighter(tFoot, 3, 4, 1);
+    const int32_t b = Fighter(tFoot, 7, 4, 2);
+    Fighter(tFoot, 8, 4, 1);
+    for (int32_t i : {a, b}) U(i).OrderDone = true; // marks the last movement phase clears
+    Control.AIMeleePhase();
+    ASSERT_EQ(U(a).State, usMelee);
+    ASSERT_EQ(U(b).State, usReady);
+    int ticks = 0, together = 0;
+    bool secondStarted = false;
+    for (; ticks < 200 && !AITurnOver; ++ticks) {
+        Active.UpdateUnits();
+        together += U(a).State == usMelee && U(b).State == usMelee;
+        if (U(b).State == usMelee && !secondStarted) {
+            secondStarted = true;
+            EXPECT_EQ(U(a).State, usReady) << "the first attack has ended";
+            EXPECT_EQ(Control.PendingAttacks, 1);
+            EXPECT_FALSE(AIMeleeDone);
+        }
+    }
+    EXPECT_TRUE(secondStarted);
+    EXPECT_EQ(together, 0);
+    EXPECT_TRUE(AITurnOver);
+    EXPECT_TRUE(AIMeleeDone);
+    EXPECT_TRUE(AIMoveDone);
+    EXPECT_EQ(Control.PendingAttacks, 0);
+    EXPECT_EQ(U(a).AttacksMade, 1);
+    EXPECT_EQ(U(b).AttacksMade, 1);
+    EXPECT_FALSE(U(a).OrderDone);
+    EXPECT_FALSE(U(b).OrderDone);
+}
+
 } // namespace
