@@ -195,6 +195,10 @@ private:
     // there is done for the turn.
     void CommitMove(int32_t Unit, HexPos Hex, int32_t Order);
     void HoldGround(int32_t Unit);
+    // Set while a phase of the computer is being worked out (nested phases too): a walk it
+    // orders that cannot start is over at once, and the end reported then is of no walk
+    // the phase has counted.
+    bool PhaseRunning = false;
     // Back to the battle view from a list view: nothing selected, no marks, all redrawn.
     void BackToBattleView();
 };

@@ -100,6 +100,20 @@ int32_t BarFill(int32_t Unit, int32_t From, int32_t To) {
     return From + RoundToInt((long double)(To - From) * Unit / count);
 }
 
+// The run of a phase: the flag is set for it and given back as it was after (a phase runs
+// inside another when it chains on at once).
+class TPhaseSpan {
+public:
+    explicit TPhaseSpan(bool& Flag) : Running(Flag), Was(Flag) { Running = true; }
+    ~TPhaseSpan() { Running = Was; }
+    TPhaseSpan(const TPhaseSpan&) = delete;
+    TPhaseSpan& operator=(const TPhaseSpan&) = delete;
+
+private:
+    bool& Running;
+    bool Was;
+};
+
 } // namespace
 
 // ---- The thinking bar ----
@@ -122,6 +136,7 @@ void TControl::DrawThinkingBar(uint32_t Colour, int32_t Fill) {
 // ---- Charges ----
 
 void TControl::AIChargePhase() {
+    const TPhaseSpan span(PhaseRunning);
     // 1.
     AIWatchdog = AIWatchdogTicks;
     Active.SetChargesRunning(false);
@@ -223,6 +238,7 @@ bool TControl::ChargePass() {
 // ---- Moves ----
 
 void TControl::AIMovementPhase() {
+    const TPhaseSpan span(PhaseRunning);
     // 1.
     AIWatchdog = AIWatchdogTicks;
     Active.SetMovesRunning(false);
@@ -423,6 +439,7 @@ void TControl::MoveToSupport(int32_t Unit) {
 // ---- Attacks from place ----
 
 void TControl::AIMeleePhase() {
+    const TPhaseSpan span(PhaseRunning);
     // 1. The plan is made on a snapshot: the factors drawn for it change the snapshot's
     // records, not the battle's.
     AIWatchdog = AIWatchdogTicks;

@@ -240,6 +240,7 @@ void TControl::ChargeFinished(int32_t Unit) {
 void TControl::MoveFinished(int32_t Unit) {
     if (SideKind(CurrentSide) != 4 || Active.GetUnitSide(Unit) != CurrentSide) return;
     if (PendingCharges >= 1) return; // while charges run, the walks that end are theirs
+    if (PhaseRunning) return; // a walk the phase ordered that could not start
     const int32_t was = PendingMoves;
     PendingMoves = Saturate(int64_t(PendingMoves) - 1);
     if (was == 1) AIMovementPhase();

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 
 namespace {
@@ -1018,6 +1019,214 @@ TEST_F(ControlComputer, TheNextAttackIsPlannedWhenTheLastHasFinished) {
     EXPECT_EQ(U(b).AttacksMade, 1);
     EXPECT_FALSE(U(a).OrderDone);
     EXPECT_FALSE(U(b).OrderDone);
+}
+
+// ---- The chain of the phases ----
+
+class ControlComputerTurn : public ControlComputer {
+protected:
+    void SetUp() override {
+        ControlComputer::SetUp();
+        Map.BriefingDone = true;
+        GameState = gsBattle;
+        KeyCode = 0;
+        MouseButton = 0;
+        PauseCount = 0;
+    }
+    // The computer's turn begins (handed over by the player's side).
+    static void ComputersTurn() {
+        CurrentSide = 1;
+        Control.NextTurn();
+        ASSERT_EQ(CurrentSide, 2);
+    }
+    // What a tick of the battle does for the computer's turn: the control, then the units.
+    // Each tick's counts go to Seen; false once the turn has passed.
+    struct TCounts {
+        int32_t Charges, Moves, Attacks, Watchdog;
+    };
+    static bool Tick(std::vector<TCounts>& Seen) {
+        Control.ControlTick();
+        if (CurrentSide != 2) return false;
+        Active.UpdateUnits();
+        Seen.push_back({Control.PendingCharges, Control.PendingMoves, Control.PendingAttacks, AIWatchdog});
+        return true;
+    }
+    // The last tick on which Get gave more than 0, -1 none; the first, INT_MAX none.
+    template <class Get> static int LastWith(const std::vector<TCounts>& Seen, Get get) {
+        int last = -1;
+        for (size_t t = 0; t < Seen.size(); ++t)
+            if (get(Seen[t]) > 0) last = int(t);
+        return last;
+    }
+    template <class Get> static int FirstWith(const std::vector<TCounts>& Seen, Get get) {
+        for (size_t t = 0; t < Seen.size(); ++t)
+            if (get(Seen[t]) > 0) return int(t);
+        return std::numeric_limits<int>::max();
+    }
+};
+
+TEST_F(ControlComputerTurn, TheCallbacksDriveThePhasesFromTheChargesToTheNextTurn) {
+    // A charger, a marcher and a unit beside an enemy play the computer's turn through the
+    // control's tick and the units' updates: the charge first (its walk's end is the
+    // charge's, no move's), then the march, then the attack, then the turn passes.
+    const int32_t charger = Charger();
+    const int32_t target = Fighter(tFoot, 5, 4, 1);
+    const int32_t marcher = Marcher(0, 9);
+    const int32_t striker = Fighter(tFoot, 9, 2, 2);
+    const int32_t struck = Fighter(tFoot, 10, 2, 1);
+    U(striker).Keepsake = 0.5f;
+    ComputersTurn();
+    const int32_t turn = TurnCounter;
+    std::vector<TCounts> seen;
+    int ticks = 0;
+    while (ticks < 600 && Tick(seen)) ++ticks;
+    ASSERT_EQ(CurrentSide, 1) << "the turn has passed";
+    EXPECT_EQ(TurnCounter, turn + 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().Charges, 1) << "the charge phase at the first tick";
+    EXPECT_EQ(seen.front().Moves, 0) << "the moves wait for the charge";
+    auto charges = [](const TCounts& c) { return c.Charges; };
+    auto moves = [](const TCounts& c) { return c.Moves; };
+    auto attacks = [](const TCounts& c) { return c.Attacks; };
+    EXPECT_LT(LastWith(seen, charges), FirstWith(seen, moves));
+    EXPECT_LT(LastWith(seen, moves), FirstWith(seen, attacks));
+    EXPECT_GE(LastWith(seen, attacks), 0);
+    for (const TCounts& c : seen) {
+        EXPECT_GE(c.Charges, 0);
+        EXPECT_GE(c.Moves, 0);
+        EXPECT_GE(c.Attacks, 0);
+        EXPECT_EQ(c.Watchdog, AIWatchdogTicks);
+    }
+    EXPECT_EQ(U(charger).TargetUnit, target);
+    EXPECT_LT(U(target).Strength, 50);
+    EXPECT_NE(U(marcher).Row, 9) << "it marched";
+    EXPECT_EQ(U(striker).AttacksMade, 0) << "the new turn has begun";
+    EXPECT_LT(U(struck).Strength, 50);
+}
+
+TEST_F(ControlComputerTurn, AWalkThatCannotStartHoldsUpNothing) {
+    // A marcher walled in at the corner cannot set off: its walk is over at once. The counts
+    // stay as they were, the unit beside an enemy still attacks, and the turn passes through
+    // its own end, not the watchdog's.
+    const int32_t walled = Fighter(tFoot, 0, 0, 2);
+    U(walled).Orders = {{1, 11, 9, 0}};
+    for (int32_t d = 1; d <= 6; ++d) {
+        int32_t c, r;
+        Map.GetNeighbour(0, 0, d, c, r);
+        if ((c != 0 || r != 0) && Map.GetHexUnit(c, r) < 0) Idle(tFoot, c, r, 2);
+    }
+    const int32_t striker = Fighter(tFoot, 6, 4, 2);
+    const int32_t struck = Fighter(tFoot, 7, 4, 1);
+    ComputersTurn();
+    std::vector<TCounts> seen;
+    int ticks = 0;
+    while (ticks < 600 && Tick(seen)) ++ticks;
+    ASSERT_EQ(CurrentSide, 1);
+    EXPECT_LT(ticks, AIWatchdogTicks);
+    EXPECT_FALSE(U(walled).Moved);
+    EXPECT_LT(U(struck).Strength, 50) << "the attack was made";
+    for (const TCounts& c : seen) {
+        EXPECT_GE(c.Moves, 0);
+        EXPECT_GE(c.Attacks, 0);
+    }
+    (void)striker;
+}
+
+TEST_F(ControlComputerTurn, ACountBelowZeroEndsTheTurnAHundredTicksAfterTheLastWalk) {
+    // The marcher walks far; a report came once too often, so the count of walks reaches
+    // zero while it still walks and goes below zero when it arrives: no phase will end the
+    // turn. While the marcher walks the watchdog waits; from its arrival the turn ends after
+    // 100 ticks.
+    const int32_t marcher = Marcher(0, 4);
+    U(marcher).MovementLeft = U(marcher).Movement = 8;
+    ComputersTurn();
+    std::vector<TCounts> seen;
+    ASSERT_TRUE(Tick(seen));
+    ASSERT_TRUE(U(marcher).Walking);
+    ASSERT_EQ(Control.PendingMoves, 1);
+    Control.PendingMoves = 0;
+    int arrived = -1, ticks = 1;
+    for (; ticks < 600 && Tick(seen); ++ticks)
+        if (arrived < 0 && U(marcher).State != usWalk) arrived = ticks;
+    ASSERT_GT(arrived, 8) << "it walked for a while";
+    EXPECT_EQ(CurrentSide, 1);
+    EXPECT_EQ(ticks - arrived, AIWatchdogTicks);
+    for (int t = 1; t < arrived; ++t) EXPECT_EQ(seen[size_t(t)].Watchdog, AIWatchdogTicks) << t;
+}
+
+TEST_F(ControlComputerTurn, EachPhaseFillsTheThinkingBarOverItsSpanByTheUnitsPlace) {
+    // Four units; the computer's one unit examined is the second (index 1): its place 1 / 4
+    // scaled into the phase's span and rounded (halves to even).
+    const struct {
+        const char* what;
+        std::function<void()> setUp;
+        std::function<void()> phase;
+        int32_t fill;
+    } cases[] = {
+        {"the charges: 0 + round(10 / 4)", [this] { Charger(1, 4); }, [] { Control.AIChargePhase(); }, 2},
+        {"the moves: 10 + round(70 / 4)", [this] { Marcher(1, 4); }, [] { Control.AIMovementPhase(); }, 28},
+        {"the attacks: 90 + round(10 / 4)", [this] { Fighter(tFoot, 4, 5, 2); }, [] { Control.AIMeleePhase(); },
+         92},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        Fighter(tFoot, 11, 0, 1);
+        c.setUp();
+        Fighter(tFoot, 5, 4, 1);
+        Fighter(tFoot, 11, 9, 1);
+        c.phase();
+        EXPECT_TRUE(ThinkingBar.Drawn);
+        EXPECT_EQ(ThinkingBar.Colour, 0x0000FFu);
+        EXPECT_EQ(ThinkingBar.Fill, c.fill);
+        EXPECT_EQ(DXDraw->Surface().PixelRGB(ThinkingBar.X + c.fill - 1, ThinkingBar.Y), 0xFF0000u) << "red";
+        EXPECT_EQ(DXDraw->Surface().PixelRGB(ThinkingBar.X + c.fill, ThinkingBar.Y), 0u);
+    }
+}
+
+// ---- Repeatability ----
+
+TEST_F(ControlComputerTurn, TheSameBattleFromTheSameSeedGivesTheSameOrders) {
+    // A battle of charges, sampled moves over many hexes, hunts and attacks, played through
+    // the computer's turn twice from each seed: every unit's hex, walk, target, order word and
+    // strength agree tick by tick. Other seeds give another battle.
+    const auto play = [this](uint32_t seed) {
+        Fresh();
+        Map.BriefingDone = true;
+        AIHuntTurn = 1;
+        Charger(1, 4);
+        for (auto [c, r] : std::vector<std::pair<int32_t, int32_t>>{{3, 1}, {3, 7}, {6, 3}, {2, 8}}) {
+            const int32_t u = Fighter(tFoot, c, r, 2);
+            U(u).AttackAfterMove = true;
+            U(u).MovementLeft = 2;
+        }
+        for (auto [c, r] : std::vector<std::pair<int32_t, int32_t>>{{6, 5}, {8, 2}, {9, 7}, {7, 8}})
+            U(Fighter(tFoot, c, r, 1)).Value = float(c + r);
+        ComputersTurn();
+        RandSeed = seed;
+        std::vector<std::vector<int32_t>> trace;
+        std::vector<TCounts> seen;
+        for (int t = 0; t < 800; ++t) {
+            const bool on = Tick(seen);
+            std::vector<int32_t> row;
+            for (const ActiveDataType& u : Active.Units)
+                row.insert(row.end(), {u.Column, u.Row, u.DestColumn, u.DestRow, int32_t(u.Walking), u.TargetUnit,
+                                       u.OrderWord, u.Strength, int32_t(u.State)});
+            trace.push_back(row);
+            if (!on) break;
+        }
+        return trace;
+    };
+    std::set<std::vector<std::vector<int32_t>>> battles;
+    for (uint32_t seed : {11u, 12u, 13u, 14u}) {
+        SCOPED_TRACE(seed);
+        const auto first = play(seed);
+        EXPECT_EQ(CurrentSide, 1) << "the turn came to its end";
+        const auto second = play(seed);
+        EXPECT_TRUE(first == second);
+        battles.insert(first);
+    }
+    EXPECT_GT(battles.size(), 1u);
 }
 
 } // namespace
