@@ -255,18 +255,6 @@ protected:
         Control.AITargets.clear();
         for (const ActiveDataType& u : Active.Units) Control.AITargets.push_back({u.Column, u.Row});
     }
-
-    // The units' updates until nothing walks or fights any more (at most Limit ticks).
-    static int UpdateUntilQuiet(int Limit = 400) {
-        for (int t = 0; t < Limit; ++t) {
-            bool busy = false;
-            for (const ActiveDataType& u : Active.Units)
-                busy = busy || (u.Alive && (u.Walking || (u.State >= usWalk && u.State <= usShot)));
-            if (!busy) return t;
-            Active.UpdateUnits();
-        }
-        return Limit;
-    }
 };
 
 // ---- Withdrawal ----
@@ -982,7 +970,9 @@ TEST_F(ControlComputer, AUnitWithNothingWorthAttackingIsDoneAndHesitatesLessNext
         EXPECT_EQ(AIMeleeDone, !attacks);
         EXPECT_EQ(AIMoveDone, !attacks) << "the movement phase once more";
         EXPECT_EQ(AITurnOver, !attacks);
-        if (!attacks) EXPECT_EQ(U(u).Strength, 50) << "no fight without a plan";
+        if (!attacks) {
+            EXPECT_EQ(U(u).Strength, 50) << "no fight without a plan";
+        }
     }
 }
 
