@@ -78,6 +78,8 @@ public:
 
     std::vector<FXInfoType> FXKinds;
     std::vector<FXDataType> FXList;
+    // The effects list holds the kind (a start of any other starts nothing).
+    bool HasKind(int32_t Kind) const { return KindOf(Kind) != nullptr; }
 
 private:
     const FXInfoType* KindOf(int32_t Kind) const;

@@ -425,6 +425,8 @@ public:
     // ---- Movement and animation (UnitActiveMove.cpp) ----
     void SetUnitState(int32_t Unit, uint8_t NewState);
     void EmitShotEffect(int32_t Unit);
+    // The unit's type starts an effect with its shot (a missile, or one on the target).
+    bool CarriesShot(const ActiveDataType& Rec) const;
     void UpdateUnits();
     void MoveUnit(int32_t Unit, int32_t Column, int32_t Row, bool Charge);
     void MoveUnitNear(int32_t Unit, int32_t& Column, int32_t& Row);

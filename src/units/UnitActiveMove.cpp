@@ -106,6 +106,14 @@ void TActive::StartEmit(int32_t Unit, const ActiveEmitType& E, bool OwnHexWithou
                    Saturate(int64_t(u.TargetY) + AimOffsetY - hotY / 2), u.TargetColumn, u.TargetRow);
 }
 
+bool TActive::CarriesShot(const ActiveDataType& Rec) const {
+    const ActiveAnimationType* anim = AnimationOf(Rec);
+    if (!anim || !ValidDirection(Rec.Direction)) return false;
+    const size_t d = size_t(Rec.Direction - 1);
+    const int32_t missile = anim->Emits[usShoot][d].EmitKind, onTarget = anim->ShotHitEmits[d].EmitKind;
+    return (missile >= 1 && FX.HasKind(missile)) || (onTarget > 0 && FX.HasKind(onTarget));
+}
+
 void TActive::EmitShotEffect(int32_t Unit) {
     if (!ValidUnit(Unit)) return;
     const ActiveDataType& u = Units[size_t(Unit)];
@@ -250,6 +258,11 @@ TActive::StepResult TActive::StepUnit(int32_t Unit) {
         if (u.State == usShot && !u.HitReady) return StepResult::SkipEffect; // the missile is on its way
         u.Frame = AddSat(u.Frame, 1);
         u.Drawn = false;
+        // A shooter whose type carries no missile (no effect of its shot, or one the effects
+        // list does not hold, which starts nothing) lands its shot as its animation ends: its
+        // target would wait for it for good.
+        if (u.State == usShoot && u.Frame > high && !CarriesShot(u) && ValidUnit(u.TargetUnit))
+            StartHitAnimationAt(u.TargetColumn, u.TargetRow);
         // The computer's shooter holds its last frame while its target still reacts. A target
         // that shoots too may be holding for it in turn (a shot answered): neither would ever
         // end, so a shooting target is not waited for.

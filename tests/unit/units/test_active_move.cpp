@@ -732,6 +732,44 @@ TEST_F(Move, AnInterruptedShotStartsItsMissileAtOnceAndAShotReleasesItsTargetAtI
     EXPECT_FALSE(U(v).HitReady);
 }
 
+// A shot whose type starts no effect (none at all, or a kind the effects list does not hold)
+// lands as the shooter's animation ends; a shot that flies releases its target only when
+// the missile starts. On the computer's turn the shooter waits for a target that has been
+// shot, so a shot that never landed held the turn for good.
+TEST_F(Move, AShotThatCarriesNoMissileLandsAsTheShooterEndsItsAnimation) {
+    struct TCase {
+        const char* Emit; // the Shoot group's emit (frame, kind, x, y) of the type; empty: none
+        bool Released;    // the target no longer waits once the shooter's last frame is past
+    };
+    const std::vector<TCase> cases{{"", true}, {"2,9,0,-10", true}, {"2,3,0,-10", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Emit);
+        Active.Units.clear();
+        TTypeSpec t;
+        if (*c.Emit) t.GroupEmit[7] = c.Emit;
+        Load(t);
+        FX.FXKinds.assign(3, FXInfoType{}); // kinds 1 to 3; kind 9 is not among them
+        Sides[2].Kind = 4;
+        CurrentSide = 2;
+        const int32_t s = PlaceUnit(1, 2, 2, 2);
+        const int32_t v = PlaceUnit(1, 6, 2, 1);
+        U(s).State = usShoot;
+        U(s).TargetUnit = v;
+        U(s).TargetColumn = 6;
+        U(s).TargetRow = 2;
+        U(s).Frame = StandardTypeFrames[usShoot] - 1;
+        U(v).State = usShot;
+        U(v).HitReady = false;
+        Active.UpdateUnits();
+        EXPECT_EQ(U(v).HitReady, c.Released);
+        if (!c.Released) continue; // its missile is on its way and releases it when it lands
+        // The target plays its struck animation out, and then the shooter ends too.
+        for (int i = 0; i < 3 * StandardTypeFrames[usShot] && U(s).State == usShoot; ++i) Active.UpdateUnits();
+        EXPECT_NE(U(s).State, usShoot);
+        EXPECT_NE(U(v).State, usShot);
+    }
+}
+
 // ---- Numbers, banners, states ----
 
 TEST_F(Move, DamageNumbersRiseWhileTheUnitIsIdleOrDeadAndThenDisappear) {
