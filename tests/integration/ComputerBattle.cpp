@@ -3,6 +3,7 @@
 
 #include "app/UnitWorld.h"
 #include "battlefield/UnitMap.h"
+#include "control/UnitControl.h"
 #include "data/UnitGlobal.h"
 #include "media/UnitMovie.h"
 #include "platform/DXTimer.h"
@@ -33,6 +34,37 @@ std::string UnitText(int32_t Unit) {
 // A unit in play holds a place on the map: it has men, and it is not a fallen one's corpse.
 bool InPlay(const ActiveDataType& u) { return u.Alive && u.Strength > 0; }
 
+// The hex whose place the unit holds: where its walk ends while it walks, and a leader
+// carried by a unit holds the leader place of its carrier's hex (on the way it rides along).
+void PlaceOf(const ActiveDataType& u, int32_t& Column, int32_t& Row) {
+    if (u.IsLeader && Active.ValidUnit(u.Carrier))
+        Active.MapHexOf(Active.Units[size_t(u.Carrier)], Column, Row);
+    else
+        Active.MapHexOf(u, Column, Row);
+}
+
+// What a turn that does not end waits for: the computer's counters and flags, and the
+// units that walk or are in any state but ready and done.
+std::string TurnStateText() {
+    std::string text = "pending charges " + std::to_string(Control.PendingCharges) + ", moves " +
+                       std::to_string(Control.PendingMoves) + ", attacks " + std::to_string(Control.PendingAttacks) +
+                       "; charge/move/melee done, turn over " + std::to_string(AIChargeDone) + std::to_string(AIMoveDone) +
+                       std::to_string(AIMeleeDone) + std::to_string(AITurnOver) + ", watchdog " +
+                       std::to_string(AIWatchdog) + ", game state " + std::to_string(GameState) + "; busy:";
+    int shown = 0;
+    for (int32_t i = 0; i < Active.GetUnitCount() && shown < 8; ++i) {
+        const ActiveDataType& u = Active.Units[size_t(i)];
+        if (!u.Alive || (!u.Walking && (u.State == usReady || u.State == usDone))) continue;
+        text += " " + UnitText(i) + " state " + std::to_string(u.State) + " action " + std::to_string(u.Action) +
+                " frame " + std::to_string(u.Frame) + " way " + std::to_string(u.WayIndex) + "/" + std::to_string(u.Way.size()) +
+                " attacks " + std::to_string(u.AttacksMade) + "/" + std::to_string(u.AttacksPerTurn) + " on " + Hex(u.Column, u.Row) +
+                " aims at " + Hex(u.TargetColumn, u.TargetRow) +
+                (u.Walking ? " walking" : "") + " target " + std::to_string(u.TargetUnit) + ";";
+        ++shown;
+    }
+    return text;
+}
+
 } // namespace
 
 std::vector<std::string> UnitPlaceFaults() {
@@ -56,11 +88,13 @@ std::vector<std::string> UnitPlaceFaults() {
                 }
                 named[i].push_back({c, r});
                 if (!InPlay(u)) {
-                    faults.push_back(place + " names " + UnitText(i) + ", which has fallen");
+                    faults.push_back(place + " names " + UnitText(i) + ", which has fallen (on " +
+                                     Hex(u.Column, u.Row) + ", state " + std::to_string(u.State) +
+                                     (Active.ValidUnit(u.Carrier) ? ", carried by " + UnitText(u.Carrier) : "") + ")");
                     continue;
                 }
                 int32_t uc, ur;
-                Active.MapHexOf(u, uc, ur);
+                PlaceOf(u, uc, ur);
                 if (uc != c || ur != r)
                     faults.push_back(place + " names " + UnitText(i) + ", which stands on " + Hex(uc, ur));
             }
@@ -74,7 +108,7 @@ std::vector<std::string> UnitPlaceFaults() {
         const ActiveDataType& u = Active.Units[size_t(i)];
         if (!InPlay(u)) continue;
         int32_t c, r;
-        Active.MapHexOf(u, c, r);
+        PlaceOf(u, c, r);
         if (!Map.IsInside(c, r)) {
             faults.push_back(UnitText(i) + " stands off the map on " + Hex(c, r));
             continue;
@@ -145,7 +179,7 @@ TComputerBattleResult PlayComputerBattle(TGameHarness& Game, const std::string& 
         } else if (result.Ticks - turnStart > Limits.TicksPerTurn) {
             result.Hung = true;
             fault("turn " + std::to_string(TurnCounter) + " of side " + std::to_string(CurrentSide) +
-                  " still runs after " + std::to_string(Limits.TicksPerTurn) + " ticks");
+                  " still runs after " + std::to_string(Limits.TicksPerTurn) + " ticks: " + TurnStateText());
             break;
         }
         if (IsBattleState(GameState) && result.Ticks % checkEvery == 0)

@@ -14,12 +14,14 @@
 // Where the map's places and the units disagree: every hex that names a unit (or leader)
 // standing elsewhere, fallen or not there at all, a unit named by two hexes, and every unit
 // in play whose hex does not name it (two units on one hex, a unit that left no trace). A
-// line a fault; empty when the two agree.
+// unit holds the place of its own hex, or of the hex its walk ends on while it walks; a
+// leader a unit carries holds the leader place of its carrier's. A line a fault; empty when
+// the two agree.
 std::vector<std::string> UnitPlaceFaults();
 
 struct TComputerBattleLimits {
     int32_t TurnLimit = 60;      // the battle is stopped when TurnCounter passes it
-    int64_t TicksPerTurn = 4000; // a turn still running after this many ticks hangs
+    int64_t TicksPerTurn = 4000; // a turn still running after this many ticks hangs (its state is told)
     int32_t CheckEvery = 1;      // UnitPlaceFaults after every this many ticks
     int32_t FrameEvery = 1;      // a frame drawn by the loop every this many ticks, else logic only
     size_t FaultsKept = 20;      // faults beyond these are counted, not kept

@@ -2,8 +2,10 @@
 // the turn from side to side, each side bringing its reserve, the map's unit places
 // checked (and the check shown to catch a unit on two hexes and two units on one), the end
 // of a battle without a player (the battle's own closing movie, then the menu, nothing
-// carried), the command line's switch starting a battle after the intro, and a computer's
-// walk on the side in view that does not end its "Simultaneous" turn.
+// carried), the command line's switch starting a battle after the intro, a computer's walk
+// on the side in view that does not end its "Simultaneous" turn, and two faults the soak
+// found: a leader that fell with its carrier left named on its hex, and a charge whose
+// attack is refused left walking for ever.
 #include "ComputerBattle.h"
 #include "GameHarness.h"
 
@@ -299,4 +301,86 @@ TEST(ComputerBattle, ASimultaneousComputerTurnOnTheSideInViewOutlastsItsFirstWal
     World.ReturnToMenu();
 }
 
+// The computer's turn holds still, its phases done and one order of the kind still awaited,
+// so that a test alone decides what happens on the field.
+void HoldTheComputersTurn(int32_t charges, int32_t moves) {
+    AIChargeDone = AIMoveDone = AIMeleeDone = true;
+    AITurnOver = false;
+    Control.PendingCharges = charges;
+    Control.PendingMoves = moves;
+}
+
+// Faults the soak found and that the game now mends.
+TEST(ComputerBattle, ALeaderFallingWithItsCarrierGivesUpItsLeaderPlace) {
+    TGameHarness game;
+    ASSERT_TRUE(game.Start());
+    World.StartComputerBattle("P001s", 0, 4);
+    HoldTheComputersTurn(0, 1);
+    int32_t carrier = -1;
+    for (int32_t i = 0; i < Active.GetUnitCount() && carrier < 0; ++i)
+        if (!Active.Units[size_t(i)].IsLeader && Active.ValidUnit(Active.Units[size_t(i)].Leader)) carrier = i;
+    ASSERT_GE(carrier, 0);
+    const int32_t leader = Active.Units[size_t(carrier)].Leader;
+    const int32_t c = Active.Units[size_t(carrier)].Column, r = Active.Units[size_t(carrier)].Row;
+    ASSERT_EQ(Map.GetHexLeader(c, r), leader);
+    // A blow has felled it: its hex is given up, and its struck animation plays to its end.
+    Active.Units[size_t(carrier)].Strength = 0;
+    Map.SetHexUnit(c, r, -1);
+    Active.SetUnitState(carrier, usStruck);
+    for (int i = 0; i < 200 && Active.Units[size_t(carrier)].State != usDeath; ++i) game.Tick();
+    ASSERT_EQ(Active.Units[size_t(carrier)].State, usDeath);
+    EXPECT_EQ(Active.Units[size_t(leader)].Strength, 0);
+    EXPECT_EQ(Active.Units[size_t(leader)].State, usDeath);
+    EXPECT_EQ(Map.GetHexLeader(c, r), -1) << "no fallen leader holds the hex";
+    EXPECT_TRUE(UnitPlaceFaults().empty()) << UnitPlaceFaults()[0];
+    World.ReturnToMenu();
+}
+
+TEST(ComputerBattle, AChargeThatCannotStrikeEndsAndTheComputersTurnGoesOn) {
+    TGameHarness game;
+    ASSERT_TRUE(game.Start());
+    World.StartComputerBattle("P001s", 0, 4);
+    ASSERT_EQ(CurrentSide, 1);
+    // A charger of side 1 with no attack left, and an enemy it can reach.
+    int32_t horse = -1, enemy = -1;
+    for (int32_t i = FighterOf(1); i >= 0 && horse < 0; i = FighterOf(1, i))
+        if (Active.Units[size_t(i)].CanCharge && !Active.ValidUnit(Active.Units[size_t(i)].Leader)) horse = i;
+    for (int32_t i = FighterOf(2); i >= 0 && enemy < 0; i = FighterOf(2, i))
+        if (!Active.ValidUnit(Active.Units[size_t(i)].Leader)) enemy = i;
+    ASSERT_GE(horse, 0);
+    ASSERT_GE(enemy, 0);
+    ActiveDataType& h = Active.Units[size_t(horse)];
+    ActiveDataType& e = Active.Units[size_t(enemy)];
+    // The enemy stands three hexes from the charger, on open ground.
+    int32_t ec = -1, er = -1;
+    for (int32_t r = 0; r < Map.GetRows() && ec < 0; ++r)
+        for (int32_t c = 0; c < Map.GetColumns() && ec < 0; ++c)
+            if (Map.HexDistance(h.Column, h.Row, c, r) == 3 && Map.GetHexUnit(c, r) < 0 && Map.GetHexLeader(c, r) < 0 &&
+                Map.GetHex(c, r).Exits == 63 && Map.GetHexClass(c, r).MoveCost <= 1.5f)
+                ec = c, er = r;
+    ASSERT_GE(ec, 0);
+    Map.SetHexUnit(e.Column, e.Row, -1);
+    e.Column = e.DestColumn = ec, e.Row = e.DestRow = er;
+    Active.SetCentre(e);
+    Map.SetHexUnit(ec, er, enemy);
+    h.MovementLeft = h.Movement = std::max(h.Movement, 6.0f);
+    h.ChargeReach = std::max(h.ChargeReach, 3.0f);
+    h.AttacksMade = h.AttacksPerTurn; // its attacks are spent
+
+    HoldTheComputersTurn(1, 0);
+    Active.ChargeUnit(horse, enemy);
+    ASSERT_TRUE(Active.Units[size_t(horse)].Walking);
+    int ticks = 0;
+    while (Active.Units[size_t(horse)].Walking && ticks < 400) game.Tick(), ++ticks;
+    // Arrived (the computer's moves may follow at once).
+    EXPECT_NE(Active.Units[size_t(horse)].State, usWalk) << "the charger is not left in its walk";
+    EXPECT_EQ(Control.PendingCharges, 0) << "the charge is counted as over";
+    EXPECT_TRUE(UnitPlaceFaults().empty()) << UnitPlaceFaults()[0];
+    // The computer's turn goes on to its end.
+    for (int i = 0; i < 4000 && CurrentSide == 1; ++i) game.Tick();
+    EXPECT_EQ(CurrentSide, 2);
+    World.ReturnToMenu();
+}
+
 } // namespace
+

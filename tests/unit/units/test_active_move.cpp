@@ -268,10 +268,34 @@ TEST_F(Move, AChargeArrivingNextToItsTargetFightsWithTheSeedOfTheOrder) {
     U(a).TargetColumn = 5;
     U(a).TargetRow = 2;
     U(a).ChargeSeed = 12345;
+    U(a).AttacksPerTurn = 1; // the attack the charge makes on arrival
     (void)t;
+    RandSeed = 777;
+    Ticks(17);
+    // The fight's draws follow from the order's seed: the generator is a later step of it.
+    uint32_t s = 12345;
+    int steps = 0;
+    while (s != RandSeed && steps < 100000) s = s * 134775813u + 1u, ++steps;
+    EXPECT_EQ(s, RandSeed) << "the generator does not follow from the charge's seed";
+    EXPECT_GT(steps, 0) << "the fight drew from it";
+    EXPECT_EQ(U(a).State, usMelee);
+    EXPECT_EQ(U(a).Action, uaCharging); // kept until the attack animation ends
+}
+
+TEST_F(Move, AChargeThatCannotStrikeOnArrivalEndsThere) {
+    const int32_t a = PlaceUnit(1, 2, 2);
+    const int32_t t = PlaceUnit(1, 5, 2, 2);
+    Active.MoveUnit(a, 4, 2, false);
+    U(a).Action = uaCharging;
+    U(a).TargetColumn = 5;
+    U(a).TargetRow = 2;
+    U(a).ChargeSeed = 12345;
+    U(a).AttacksPerTurn = 0; // no attack left
     Ticks(17);
     EXPECT_EQ(RandSeed, 12345u);
-    EXPECT_EQ(U(a).Action, uaCharging); // kept until the attack animation ends
+    EXPECT_EQ(U(a).State, usDone) << "not left in its walk";
+    EXPECT_EQ(U(a).Action, uaAttackOnly);
+    EXPECT_EQ(U(t).Strength, 50);
 }
 
 TEST_F(Move, AWalkOfNoHexesLeavesTheUnitWhereItIs) {
