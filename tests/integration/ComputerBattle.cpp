@@ -65,6 +65,19 @@ std::string TurnStateText() {
     return text;
 }
 
+// How the side lost, read as the battle's end reads it: a fallen vital unit first; then no
+// fighter left; else its engines all destroyed, with fighters still standing.
+std::string FallOf(int32_t Side) {
+    bool vital = false, fighter = false;
+    for (int32_t i = 0; i < Active.GetUnitCount(); ++i) {
+        const ActiveDataType& u = Active.Units[size_t(i)];
+        if (u.Side != Side) continue;
+        vital = vital || (u.Vital > 0 && u.Strength <= 0);
+        fighter = fighter || (!u.IsTarget && !Active.IsUnitEngine(i) && u.Strength > 0);
+    }
+    return vital ? "vital" : fighter ? "engines" : "army";
+}
+
 } // namespace
 
 std::vector<std::string> UnitPlaceFaults() {
@@ -145,6 +158,7 @@ TComputerBattleResult PlayComputerBattle(TGameHarness& Game, const std::string& 
         if (Purpose == ClosingMoviePurpose && !result.Ended) {
             result.Ended = true;
             result.Winner = Active.GetWinningSide() > 0 ? Active.GetWinningSide() : 0;
+            if (result.Winner > 0) result.Fall = FallOf(3 - result.Winner);
             result.ClosingMovie = MoviePlayer.BaseName;
             result.Turns = TurnCounter;
         }
@@ -201,6 +215,7 @@ std::string ComputerBattleLine(const std::string& Name, uint8_t Mode, uint32_t S
     std::ostringstream line;
     line << "battle=" << Name << " mode=" << int(Mode) << " seed=" << Seed << " winner=" << Result.Winner
          << " turns=" << Result.Turns << " ticks=" << Result.Ticks;
+    if (!Result.Fall.empty()) line << " by=" << Result.Fall;
     if (!Result.Started) line << " error=load";
     if (Result.Hung) line << " hung=1";
     if (Result.FaultCount > 0) line << " faults=" << Result.FaultCount;

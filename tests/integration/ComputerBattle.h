@@ -33,6 +33,10 @@ struct TComputerBattleResult {
     int32_t Winner = 0;   // 1 or 2; 0 when none won (the turn limit, a hang)
     bool Ended = false;   // a side won: the closing movie played and the menu came back
     std::string ClosingMovie;
+    // How the loser fell: "vital" (a unit whose fall loses the battle), "army" (no fighter
+    // left) or "engines" (all its engines destroyed, fighters standing); empty without a
+    // winner.
+    std::string Fall;
     bool Hung = false;    // a turn outlasted TicksPerTurn
     int32_t Turns = 0;    // TurnCounter when the run stopped
     int64_t Ticks = 0;
@@ -51,6 +55,7 @@ TComputerBattleResult PlayComputerBattle(TGameHarness& Game, const std::string& 
                                          uint32_t Seed, const TComputerBattleLimits& Limits = {},
                                          const std::function<void(int64_t Tick)>& AfterTick = {});
 
-// The result as one line: battle, mode, seed, winner, turns, ticks (and faults, a hang).
+// The result as one line: battle, mode, seed, winner, turns, ticks, how the loser fell (and
+// faults, a hang).
 std::string ComputerBattleLine(const std::string& Name, uint8_t Mode, uint32_t Seed,
                                const TComputerBattleResult& Result);

@@ -211,7 +211,10 @@ TEST(ComputerBattle, ItsEndShowsTheBattlesOwnMovieAndReturnsToTheMenuWithNothing
         EXPECT_EQ(Treasury, 0);
         EXPECT_NE(BattleFile, "P002k.dat");
         EXPECT_EQ(MoviePurpose, 0);
+        // Every unit of the fallen side struck: its army is gone (or a vital unit with it).
+        EXPECT_TRUE(r.Fall == "army" || r.Fall == "vital") << r.Fall;
         EXPECT_NE(ComputerBattleLine("P001s", 0, 5, r).find("winner=" + std::to_string(c.Winner)), std::string::npos);
+        EXPECT_NE(ComputerBattleLine("P001s", 0, 5, r).find(" by=" + r.Fall), std::string::npos);
     }
 }
 
