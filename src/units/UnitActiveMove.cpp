@@ -323,11 +323,16 @@ TActive::StepResult TActive::EndFightAnimation(int32_t Unit) {
         if (Units[size_t(Unit)].Side == LocalSide && SelectedUnit == Unit) ShowMarksAfterAttack(Unit);
         return SimultaneousFightOver();
     }
-    // The fighter has fallen: its death follows, and its leader's.
+    // The fighter has fallen: its death follows, and its leader's. The leader gives up its
+    // leader place as the fighter gave up its hex when it fell: a fallen leader named there
+    // would block the hex for every other leader and stand as a target with no men.
     u.TargetUnit = -1;
     SetUnitState(Unit, usDeath);
     const int32_t leader = Units[size_t(Unit)].IsLeader ? -1 : Units[size_t(Unit)].Leader;
     if (ValidUnit(leader)) {
+        int32_t c, r;
+        MapHexOf(Units[size_t(Unit)], c, r);
+        if (Map.GetHexLeader(c, r) == leader) Map.SetHexLeader(c, r, -1);
         Units[size_t(leader)].Strength = 0;
         SetUnitState(leader, usDeath);
         Units[size_t(leader)].Frame = 0;
@@ -345,7 +350,7 @@ TActive::StepResult TActive::EndFightAnimation(int32_t Unit) {
 }
 
 TActive::StepResult TActive::SimultaneousFightOver() {
-    if (GameMode != 2 || CurrentSide != LocalSide) return StepResult::Continue;
+    if (!SimultaneousLocalTurn()) return StepResult::Continue;
     const int32_t actor = ControlSimultaneousActor();
     if (ControlLowerPendingCombat() < 1 && !CanUnitMove(actor) && !CanUnitShoot(actor)) {
         ControlEndTurn();
@@ -428,8 +433,12 @@ void TActive::Arrive(int32_t Unit) {
         if (ValidUnit(target) && Units[size_t(target)].Alive && Units[size_t(target)].Strength > 0) {
             RandSeed = a.ChargeSeed; // the fight uses the seed of the order
             AttackHex(Unit, a.TargetColumn, a.TargetRow);
+        }
+        if (FightState(Units[size_t(Unit)].State)) {
             Units[size_t(Unit)].Action = uaCharging; // kept until the attack animation ends
         } else {
+            // No fight began (the target is gone, or the unit has no attack left): the charge
+            // is over here. A charger left in its walk would hold the computer's turn for ever.
             Units[size_t(Unit)].Action = uaAttackOnly;
             SetUnitState(Unit, usDone);
             ControlChargeFinished(Unit);
@@ -444,7 +453,7 @@ void TActive::Arrive(int32_t Unit) {
     if (!IsCarriedLeader(Units[size_t(Unit)])) ControlMoveFinished(Unit);
 
     // f. A simultaneous turn ends with its actor's last possible act.
-    if (GameMode == 2 && CurrentSide == LocalSide && Units[size_t(Unit)].Action != uaCharging &&
+    if (SimultaneousLocalTurn() && Units[size_t(Unit)].Action != uaCharging &&
         !CanUnitShoot(ControlSimultaneousActor()))
         ControlEndTurn();
 }

@@ -35,9 +35,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/x_display.sh"
 # by the headless tests); every other sanitizer check stays.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
-# Starts the game from another working directory and waits for its window ($window).
+# Starts the game (with the arguments given, if any) from another working directory and
+# waits for its window ($window).
 start_game() {
-    (cd / && exec "$game/vostrane") >"$work/game.log" 2>&1 &
+    (cd / && exec "$game/vostrane" "$@") >"$work/game.log" 2>&1 &
     game_pid=$!
     # The window the game keeps: one it replaced while starting is gone by then.
     window=""

@@ -260,18 +260,39 @@ TEST_F(Move, TheActionAfterAWalkFollowsWhatIsLeft) {
     }
 }
 
+// On arrival a charge strikes with the seed of its order; one whose attack cannot begin
+// (no attack left) ends there instead of walking on for ever.
 TEST_F(Move, AChargeArrivingNextToItsTargetFightsWithTheSeedOfTheOrder) {
-    const int32_t a = PlaceUnit(1, 2, 2);
-    const int32_t t = PlaceUnit(1, 5, 2, 2);
-    Active.MoveUnit(a, 4, 2, false);
-    U(a).Action = uaCharging;
-    U(a).TargetColumn = 5;
-    U(a).TargetRow = 2;
-    U(a).ChargeSeed = 12345;
-    (void)t;
-    Ticks(17);
-    EXPECT_EQ(RandSeed, 12345u);
-    EXPECT_EQ(U(a).Action, uaCharging); // kept until the attack animation ends
+    for (const int32_t attacks : {1, 0}) {
+        SCOPED_TRACE(attacks);
+        Active.Units.clear();
+        MakeGrid(12, 10);
+        const int32_t a = PlaceUnit(1, 2, 2);
+        const int32_t t = PlaceUnit(1, 5, 2, 2);
+        Active.MoveUnit(a, 4, 2, false);
+        U(a).Action = uaCharging;
+        U(a).TargetColumn = 5;
+        U(a).TargetRow = 2;
+        U(a).ChargeSeed = 12345;
+        U(a).AttacksPerTurn = attacks;
+        RandSeed = 777;
+        Ticks(17);
+        if (attacks == 0) {
+            EXPECT_EQ(RandSeed, 12345u);
+            EXPECT_EQ(U(a).State, usDone) << "not left in its walk";
+            EXPECT_EQ(U(a).Action, uaAttackOnly);
+            EXPECT_EQ(U(t).Strength, 50);
+            continue;
+        }
+        // The fight's draws follow from the order's seed: the generator is a later step of it.
+        TReferenceRandom order{12345};
+        int steps = 0;
+        while (order.State != RandSeed && steps < 100000) order.Next(), ++steps;
+        EXPECT_EQ(order.State, RandSeed) << "the generator does not follow from the charge's seed";
+        EXPECT_GT(steps, 0) << "the fight drew from it";
+        EXPECT_EQ(U(a).State, usMelee);
+        EXPECT_EQ(U(a).Action, uaCharging); // kept until the attack animation ends
+    }
 }
 
 TEST_F(Move, AWalkOfNoHexesLeavesTheUnitWhereItIs) {
