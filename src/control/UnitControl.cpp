@@ -56,6 +56,7 @@ void TControl::ResetBattle() {
     SimultaneousActor = -1;
     PendingCombat = 0;
     AIWatchdog = AIWatchdogTicks;
+    ThinkingBar = TThinkingBar{};
     AIChargeDone = false, AIMoveDone = true, AIMeleeDone = false, AITurnOver = false;
     UnitValueScale = 0;
     AIOrderValue = AIHuntTurn = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 class TActive;
+struct ActiveDataType;
 
 // Unit indexes of one group (keys 0 to 9).
 using GroupDataType = std::vector<int32_t>;
@@ -25,6 +26,16 @@ struct HexPos {
 constexpr int32_t GroupCount = 10;
 constexpr int32_t UnitClassCount = 5; // unit classes 0..4: the factor tables' index
 constexpr int32_t AIWatchdogTicks = 100;
+// The computer opponent's tuning: a unit at or below this share of its full strength may
+// withdraw, with at least this chance; above so many candidate hexes (targets) each is
+// weighed only with the chance beside it; the split factor's step of a unit that had
+// targets and attacked none.
+constexpr float WithdrawalStrength = 0.6f, LowestWithdrawalChance = 0.25f;
+constexpr int32_t CandidateLimit = 16, TargetLimit = 6;
+constexpr double CandidateChance = 0.25, TargetChance = 0.5;
+constexpr float HesitationStep = 0.2f;
+// The bar under the cursor while the computer thinks.
+constexpr int32_t ThinkingBarWidth = 100, ThinkingBarHeight = 4;
 // A "Time limit" turn lasts this many seconds per unit in play, and this many more.
 constexpr int32_t TimeLimitSecondsPerUnit = 3, TimeLimitBaseSeconds = 30;
 // The sounds of a battle won or lost at once by a typed word (the battle's effect set).
@@ -118,6 +129,9 @@ public:
     void AIChargePhase();
     void AIMovementPhase();
     void AIMeleePhase();
+    // The bar under the mouse cursor, 100 by 4 pixels, kept on the screen: Fill pixels of
+    // Colour (0x00BBGGRR), the rest black; the phases fill it 0..100 as they go.
+    void DrawThinkingBar(uint32_t Colour, int32_t Fill);
 
     void DeselectAll() { Selected = -1; }
     void ClearPointed() { Pointed = -1; }
@@ -157,6 +171,30 @@ private:
     void OrderFight(uint8_t Kind, int32_t Unit, int32_t Target, void (TActive::*Fight)(int32_t, int32_t));
     // Nothing selected or marked; no group selection.
     void DeselectEverything();
+    // The computer opponent's steps (UnitControlComputer.cpp). One pass of the charge
+    // phase: true when it ordered a charge.
+    bool ChargePass();
+    float HighestValue() const;
+    // A weakened unit with no enemy beside it may sit out the turn and come back to full
+    // strength; true when it does.
+    bool Withdraws(int32_t Unit, float Highest);
+    // The unit's scripted orders: true when they decided its move in this pass (a march or
+    // a hold); false when it has none or stands inside its zone.
+    bool FollowOrders(int32_t Unit);
+    // The best hex to fight from, else the hunt; then the move to stand beside the unit of
+    // the highest order word.
+    void MoveToFight(int32_t Unit);
+    void Hunt(int32_t Unit);
+    void MoveToSupport(int32_t Unit);
+    // The hexes the unit may fight from: those it can reach when it may attack after moving,
+    // and its own (columns outer, rows inner).
+    std::vector<HexPos> FightingHexes(int32_t Unit, const ActiveDataType& Rec) const;
+    // A walk ordered: the unit is remembered as sent there with its order word, and counted.
+    void SendWalking(int32_t Unit, int32_t Column, int32_t Row, int32_t Order);
+    // The unit committed with the order word and sent to the hex; a unit that cannot walk
+    // there is done for the turn.
+    void CommitMove(int32_t Unit, HexPos Hex, int32_t Order);
+    void HoldGround(int32_t Unit);
     // Back to the battle view from a list view: nothing selected, no marks, all redrawn.
     void BackToBattleView();
 };
@@ -168,6 +206,14 @@ int32_t TicksPerSecond();
 int32_t NetPlayerSide(int32_t PlayerId);
 
 extern TControl Control;
+
+// The thinking bar drawn last (for the panel's frame and for tests).
+struct TThinkingBar {
+    bool Drawn = false;
+    int32_t X = 0, Y = 0, Fill = 0;
+    uint32_t Colour = 0;
+};
+extern TThinkingBar ThinkingBar;
 
 // Turn state of the running battle.
 extern int32_t TimeLeft;          // ticks left in a "Time limit" turn

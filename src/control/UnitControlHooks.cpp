@@ -88,3 +88,8 @@ bool PanelDragging() {
     // return Panel.Dragging;
     return false;
 }
+
+TPanelCursor PanelCursor() {
+    // The frame of Panel.CursorSet, Panel.CursorFrame (or the wait cursor's).
+    return {};
+}

@@ -51,3 +51,9 @@ void PanelClearHint();  // Panel.ClearHint: the typed name dropped; default noth
 void PanelResetList();  // Panel.ResetList: the list at its first entry, none picked; default nothing
 void PanelSetRedraw();  // the panel is drawn again at the next frame; default nothing
 bool PanelDragging();   // Panel.Dragging: a selection rectangle is being dragged; default false
+// The panel's current mouse cursor frame: its size and hot spot (the thinking bar is placed
+// under it). Default: no cursor drawn, all 0.
+struct TPanelCursor {
+    int32_t Width = 0, Height = 0, HotX = 0, HotY = 0;
+};
+TPanelCursor PanelCursor();

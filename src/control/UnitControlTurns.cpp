@@ -75,6 +75,7 @@ void TControl::BeginFirstTurn() {
 }
 
 void TControl::StartTurn() {
+    ThinkingBar = TThinkingBar{};
     // 5.
     for (int32_t i = 0; i < Active.GetUnitCount(); ++i) Active.StartUnitTurn(i);
 

@@ -218,12 +218,16 @@ void TActive::DismissUnit(int32_t Unit) {
 
 void TActive::UpdateVisibility() {
     Map.ResetSight(0);
+    // With no local player (the computer against itself) the one watching sees what both
+    // armies see, and so does each computer: its targets must be seen to be attacked.
+    const bool watching = SideKind(1) != 1 && SideKind(2) != 1;
     for (const ActiveDataType& u : Units) {
         // A unit the map file put off the grid sees nothing: the hex under its pixel
         // position would be the border hex it clamps to.
         int32_t c, r;
         MapHexOf(u, c, r);
-        if (u.Alive && SideKind(u.Side) == 1 && Map.IsInside(c, r))
+        const bool sees = SideKind(u.Side) == 1 || (watching && SideKind(u.Side) != 0);
+        if (u.Alive && sees && Map.IsInside(c, r))
             Map.SpreadSight(Map.PixelToColumn(u.X, u.Y), Map.PixelToRow(u.Y), 1, float(u.Sight));
     }
 }

@@ -186,7 +186,7 @@ TEST_F(BattleCommands, APlayerSelectsMovesTakesBackStrikesAndEndsTheTurnWithClic
     Press(VK_SPACE);
     EXPECT_EQ(TurnCounter, turn + 1);
     EXPECT_NE(CurrentSide, LocalSide);
-    TicksWhile([] { return CurrentSide != LocalSide; }, 20);
+    TicksWhile([] { return CurrentSide != LocalSide; }, 6000); // the computer plays its turn
     EXPECT_EQ(CurrentSide, LocalSide) << "the computer gives the turn back";
     EXPECT_EQ(U(a).Action, uaFresh);
 }

@@ -261,18 +261,22 @@ TEST_P(BattleFight, TurnsPassInEveryMode) {
         return -1;
     };
 
-    // "In turns": the player's end of turn, the computer's turn over at once.
+    // The computer plays its side in full: its walks and fights take many ticks, and a turn
+    // of it ends within this many.
+    constexpr int ComputerTurnTicks = 6000;
+
+    // "In turns": the player's end of turn, and the computer's turn, played.
     GameMode = 0;
     int32_t counter = TurnCounter;
     Control.EndTurn();
     EXPECT_EQ(CurrentSide, 2);
-    EXPECT_GE(until(1, 5), 1);
+    EXPECT_GE(until(1, ComputerTurnTicks), 1);
     EXPECT_EQ(TurnCounter, counter + 2);
 
     // "Time limit": the turn given back with its whole time, which the clock then runs out.
     GameMode = 1;
     Control.EndTurn();
-    ASSERT_GE(until(1, 5), 1);
+    ASSERT_GE(until(1, ComputerTurnTicks), 1);
     const int32_t full = 20 * (Active.CountAliveUnits() * 3 + 30);
     EXPECT_EQ(TimeLeft, full);
     counter = TurnCounter;
@@ -280,7 +284,7 @@ TEST_P(BattleFight, TurnsPassInEveryMode) {
     EXPECT_EQ(CurrentSide, 1) << "one tick of the time is left";
     h.Tick();
     EXPECT_EQ(CurrentSide, 2) << "the clock ended the turn";
-    EXPECT_GE(until(1, 5), 1);
+    EXPECT_GE(until(1, ComputerTurnTicks), 1);
     EXPECT_EQ(TurnCounter, counter + 2);
 
     // "Simultaneous": the one unit acting strikes, and the turn ends by itself when its
@@ -306,7 +310,7 @@ TEST_P(BattleFight, TurnsPassInEveryMode) {
     const int ended = until(2, 200);
     EXPECT_GE(ended, 1) << "the spent actor's turn ends by itself";
     SaveFrame("simultaneous_turn_over");
-    EXPECT_GE(until(1, 5), 1);
+    EXPECT_GE(until(1, ComputerTurnTicks), 1);
     EXPECT_EQ(TurnCounter, counter + 2);
     GameMode = 0;
 }

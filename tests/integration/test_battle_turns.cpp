@@ -105,7 +105,7 @@ TEST(BattleTurns, TheFirstTurnBeginsWhenTheBriefingIsOverWithItsTimeLimit) {
     EXPECT_EQ(TimeLeft, full - 10) << "a logic tick is a tick of the time limit";
 }
 
-TEST(BattleTurns, SpaceHandsTheTurnToTheComputerWhoseTurnComesBackAtTheNextTick) {
+TEST(BattleTurns, SpaceHandsTheTurnToTheComputerWhoPlaysItAndHandsItBack) {
     TGameHarness game;
     ASSERT_NO_FATAL_FAILURE(IntoTheFirstBattle(game, 6)); // "In turns"
     game.Tick(); // the shipped battle opens without voices: its first turn begins at once
@@ -122,14 +122,18 @@ TEST(BattleTurns, SpaceHandsTheTurnToTheComputerWhoseTurnComesBackAtTheNextTick)
     EXPECT_EQ(TurnCounter, 2);
     EXPECT_EQ(OutMessage.Kind(), 16);
     EXPECT_TRUE(AIChargeDone) << "the computer's turn started in the same tick";
-    EXPECT_TRUE(AITurnOver);
     EXPECT_EQ(Active.GetCurrentShop(), ShopOf(computer));
-    game.Tick();
-    EXPECT_EQ(CurrentSide, LocalSide);
+    // Its walks and fights take their ticks; then the turn comes back.
+    int ticks = 0;
+    while (CurrentSide == computer && ticks < 6000) {
+        game.Tick();
+        ++ticks;
+    }
+    EXPECT_EQ(CurrentSide, LocalSide) << "the computer's turn ended within " << ticks << " ticks";
     EXPECT_EQ(TurnCounter, 3);
     EXPECT_EQ(GameState, gsBattle);
     for (const ActiveDataType& u : Active.Units)
-        if (u.Strength > 0) EXPECT_EQ(u.Action, uaFresh) << u.Index;
+        if (u.Strength > 0 && u.Side == LocalSide) EXPECT_EQ(u.Action, uaFresh) << u.Index;
 }
 
 TEST(BattleTurns, TheTypedWordsWinOrLoseTheBattleAtOnceWithTheirSound) {

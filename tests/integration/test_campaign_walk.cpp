@@ -1,6 +1,7 @@
 // The campaign as a player walks it: the first shipped battle chosen from the menu and
 // played to a win with the mouse and the keys alone (a unit clicked, a hex or an enemy
-// clicked, the turn ended with space) against a side that does nothing, the closing
+// clicked, the turn ended with space) against the computer, holding the bank until the
+// attack has spent itself and then going over to it, the closing
 // slide, the reward in the treasury, the campaign text, the next battle's loading screen
 // and its start with the army that survived in the reserve. Frames are saved under the
 // build folder (campaign_walk/) for looking at.
@@ -97,6 +98,8 @@ protected:
         game.Tick();
     }
 
+    // The army holds its bank and strikes what comes into reach until this is set.
+    bool Advance = false;
     static int32_t Enemy() { return 3 - LocalSide; }
     static bool Fighting(const ActiveDataType& u) {
         return u.Alive && u.Strength > 0 && !u.IsTarget && Map.IsInside(u.Column, u.Row);
@@ -109,7 +112,8 @@ protected:
     }
 
     // One unit's orders by clicks: its hex, then the weakest enemy it can strike (mark 3,
-    // or 4 for a charge), else the reachable hex nearest to an enemy.
+    // or 4 for a charge), else, once the army advances, the reachable hex nearest to an
+    // enemy.
     void Command(int32_t unit) {
         const ActiveDataType& u = Active.Units[size_t(unit)];
         ClickHex(u.Column, u.Row);
@@ -129,7 +133,7 @@ protected:
             }
         if (target >= 0)
             ClickHex(tc, tr);
-        else if (mc >= 0 && nearest < NearestEnemyDistance(u.Column, u.Row))
+        else if (Advance && mc >= 0 && nearest < NearestEnemyDistance(u.Column, u.Row))
             ClickHex(mc, mr);
         else
             ClickHex(u.Column, u.Row, TMouseButton::mbRight); // nothing worth doing: deselect
@@ -150,8 +154,8 @@ protected:
         game.KeyDown(VK_SPACE);
         game.KeyUp(VK_SPACE);
         game.Tick();
-        // The other side's turn passes (it gives no orders yet).
-        for (int i = 0; i < 200 && CurrentSide != LocalSide && GameState == gsBattle; ++i) game.Tick();
+        // The computer plays the other side's turn.
+        for (int i = 0; i < 6000 && CurrentSide != LocalSide && GameState == gsBattle; ++i) game.Tick();
     }
 };
 
@@ -186,6 +190,7 @@ TEST_F(CampaignWalk, TheFordWonByCommandsLeadsToTheRidgeWithTheArmyThatSurvived)
         for (const ActiveDataType& u : Active.Units)
             if (u.Side == LocalSide && u.Strength > 0 && u.CarryOver) survivors.insert(u.Name);
         turnAtEnd = TurnCounter;
+        Advance = TurnCounter >= 20;
         PlayTurn();
         if (turn == 2) game.SaveScreenshot(Frames + "/ford_turn3.png");
     }

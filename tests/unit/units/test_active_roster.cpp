@@ -277,8 +277,17 @@ TEST_F(Roster, TheLocalSideSeesFromWhereItsLivingUnitsStand) {
     Active.UpdateVisibility();
     EXPECT_EQ(Map.GetHexSeen(2, 2), 0);
     EXPECT_EQ(Map.GetHexSeen(6, 6), 1);
-    // A side played by the computer sees nothing for this machine.
+    // A side played by the computer sees nothing for this machine's player.
     Sides[1].Kind = 4;
+    Sides[2].Kind = 1;
+    Active.UpdateVisibility();
+    EXPECT_EQ(Map.GetHexSeen(6, 6), 0);
+    // With no player on either side (the computer against itself), every army's sight
+    // counts, and an absent side's none.
+    Sides[2].Kind = 4;
+    Active.UpdateVisibility();
+    EXPECT_EQ(Map.GetHexSeen(6, 6), 1);
+    Sides[1].Kind = 0;
     Active.UpdateVisibility();
     EXPECT_EQ(Map.GetHexSeen(6, 6), 0);
 }
