@@ -195,6 +195,14 @@ private:
     // there is done for the turn.
     void CommitMove(int32_t Unit, HexPos Hex, int32_t Order);
     void HoldGround(int32_t Unit);
+    // An order carried out while the callbacks of the units are not counted: a walk without a
+    // way ends as it begins and reports it at once, for an order that was never counted.
+    template <class TOrder> void GiveOrder(TOrder&& Order) {
+        GivingOrder = true;
+        Order();
+        GivingOrder = false;
+    }
+    bool GivingOrder = false;
     // Back to the battle view from a list view: nothing selected, no marks, all redrawn.
     void BackToBattleView();
 };

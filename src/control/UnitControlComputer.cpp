@@ -209,7 +209,7 @@ bool TControl::ChargePass() {
         // e.
         if (best < 0) continue;
         Active.SetUnitOrder(i, AIOrderValue);
-        Active.ChargeUnit(i, best);
+        GiveOrder([&] { Active.ChargeUnit(i, best); });
         if (Active.IsUnitWalking(i)) {
             Active.PreloadWalkSprites(i);
             PendingCharges = Saturate(int64_t(PendingCharges) + 1);
@@ -282,7 +282,7 @@ bool TControl::FollowOrders(int32_t Unit) {
             return true;
         }
         int32_t column = t.Column, row = t.Row;
-        Active.MoveUnitNear(Unit, column, row);
+        GiveOrder([&] { Active.MoveUnitNear(Unit, column, row); });
         if (Active.IsUnitWalking(Unit)) SendWalking(Unit, column, row, 0);
         return true;
     }
@@ -297,7 +297,7 @@ bool TControl::FollowOrders(int32_t Unit) {
 
 void TControl::CommitMove(int32_t Unit, HexPos Hex, int32_t Order) {
     Active.SetUnitOrder(Unit, Order);
-    Active.MoveUnit(Unit, Hex.Column, Hex.Row, false);
+    GiveOrder([&] { Active.MoveUnit(Unit, Hex.Column, Hex.Row, false); });
     if (Active.IsUnitWalking(Unit)) {
         Active.PreloadWalkSprites(Unit);
         AITargets[size_t(Unit)] = Hex;
@@ -388,15 +388,20 @@ void TControl::Hunt(int32_t Unit) {
         Active.SetUnitMark(Unit, true);
         return;
     }
+    // Where the approach would end is known before the walk begins: a unit sent there
+    // already this turn stays and is done (a walk begun and stopped at once would leave the
+    // map holding the unit on the hex it was to walk to).
     int32_t column = Active.GetUnitColumn(prey), row = Active.GetUnitRow(prey);
-    Active.MoveUnitNear(Unit, column, row);
-    if (!Active.IsUnitWalking(Unit)) return;
-    if (SameHex(AITargets[size_t(Unit)], column, row)) {
-        Active.StopUnit(Unit);
+    int32_t endColumn = u.Column, endRow = u.Row;
+    float points = u.MovementLeft;
+    const MapWayType way = Map.FindApproachPath(u.Column, u.Row, column, row, points, u.IsLeader,
+                                                Active.GetUnitClass(Unit), endColumn, endRow);
+    if (!way.empty() && SameHex(AITargets[size_t(Unit)], endColumn, endRow)) {
         Active.SetUnitMark(Unit, true);
         return;
     }
-    SendWalking(Unit, column, row, 0);
+    GiveOrder([&] { Active.MoveUnitNear(Unit, column, row); });
+    if (Active.IsUnitWalking(Unit)) SendWalking(Unit, column, row, 0);
 }
 
 void TControl::MoveToSupport(int32_t Unit) {

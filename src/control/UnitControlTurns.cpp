@@ -229,17 +229,18 @@ void TControl::CancelOtherOrders(int32_t Unit) {
 //
 // They count the computer's orders down only on its own turn and for its own units: a
 // walk or a fight of the other side (a unit struck back, a network peer's order) is not
-// one of its orders.
+// one of its orders; nor is a report that comes while the computer gives an order (a walk
+// without a way ends as it begins), since that order is counted only when it walks.
 
 void TControl::ChargeFinished(int32_t Unit) {
-    if (SideKind(CurrentSide) != 4 || Active.GetUnitSide(Unit) != CurrentSide) return;
+    if (SideKind(CurrentSide) != 4 || Active.GetUnitSide(Unit) != CurrentSide || GivingOrder) return;
     const int32_t was = PendingCharges;
     PendingCharges = Saturate(int64_t(PendingCharges) - 1);
     if (was == 1 && AIChargeDone) AIMovementPhase();
 }
 
 void TControl::MoveFinished(int32_t Unit) {
-    if (SideKind(CurrentSide) != 4 || Active.GetUnitSide(Unit) != CurrentSide) return;
+    if (SideKind(CurrentSide) != 4 || Active.GetUnitSide(Unit) != CurrentSide || GivingOrder) return;
     if (PendingCharges >= 1) return; // while charges run, the walks that end are theirs
     const int32_t was = PendingMoves;
     PendingMoves = Saturate(int64_t(PendingMoves) - 1);
@@ -253,7 +254,7 @@ void TControl::MoveFinished(int32_t Unit) {
 }
 
 void TControl::AttackFinished(int32_t Unit) {
-    if (SideKind(CurrentSide) != 4 || Active.GetUnitSide(Unit) != CurrentSide) return;
+    if (SideKind(CurrentSide) != 4 || Active.GetUnitSide(Unit) != CurrentSide || GivingOrder) return;
     const int32_t was = PendingAttacks;
     PendingAttacks = Saturate(int64_t(PendingAttacks) - 1);
     if (was == 1) AIMeleePhase();

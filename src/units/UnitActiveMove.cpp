@@ -250,9 +250,12 @@ TActive::StepResult TActive::StepUnit(int32_t Unit) {
         if (u.State == usShot && !u.HitReady) return StepResult::SkipEffect; // the missile is on its way
         u.Frame = AddSat(u.Frame, 1);
         u.Drawn = false;
-        // The computer's shooter holds its last frame while its target still reacts.
+        // The computer's shooter holds its last frame while its target still reacts. A target
+        // that shoots too may be holding for it in turn (a shot answered): neither would ever
+        // end, so a shooting target is not waited for.
         if (SideKind(CurrentSide) == 4 && u.State == usShoot && u.Frame > high && ValidUnit(u.TargetUnit) &&
-            Units[size_t(u.TargetUnit)].Alive && Units[size_t(u.TargetUnit)].State != usReady) {
+            Units[size_t(u.TargetUnit)].Alive && Units[size_t(u.TargetUnit)].State != usReady &&
+            Units[size_t(u.TargetUnit)].State != usShoot) {
             u.Frame -= 1;
             break;
         }

@@ -585,6 +585,49 @@ TEST_F(Move, TheEndOfAFightAnimationReturnsTheFightersByTheirActions) {
     }
 }
 
+// On the computer's turn a shooter holds its last frame while its target still reacts to
+// the shot; a target that shoots back is no reason to wait, or the two would hold for each
+// other for good and the turn would never end.
+TEST_F(Move, TheComputersShooterWaitsForItsTargetButNotForOneShootingBack) {
+    Sides[2].Kind = 4;
+    CurrentSide = 2;
+    struct TCase {
+        uint8_t TargetState;
+        bool Holds;
+    };
+    const std::vector<TCase> cases{{usShot, true}, {usStruck, true}, {usReady, false}, {usShoot, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.TargetState));
+        Active.Units.clear();
+        const int32_t s = PlaceUnit(1, 2, 2, 2);
+        const int32_t t = PlaceUnit(1, 6, 2, 1);
+        U(s).State = usShoot;
+        U(s).TargetUnit = t;
+        U(s).Frame = StandardTypeFrames[usShoot] - 1;
+        U(s).Action = uaAttackOnly;
+        U(s).AttacksPerTurn = 2;
+        U(t).State = c.TargetState;
+        U(t).TargetUnit = s;
+        U(t).Frame = 0;
+        U(t).HitReady = false; // a shot target waits for its missile
+        Active.UpdateUnits();
+        EXPECT_EQ(U(s).State == usShoot, c.Holds);
+    }
+    // Two shooters of a shot and its answer, both at their last frames: both end.
+    Active.Units.clear();
+    const int32_t a = PlaceUnit(1, 2, 2, 2), b = PlaceUnit(1, 6, 2, 1);
+    for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
+        U(x).State = usShoot;
+        U(x).TargetUnit = y;
+        U(x).Frame = StandardTypeFrames[usShoot] - 1;
+        U(x).Action = uaAttackOnly;
+        U(x).AttacksPerTurn = 2;
+    }
+    for (int i = 0; i < 3; ++i) Active.UpdateUnits();
+    EXPECT_NE(U(a).State, usShoot);
+    EXPECT_NE(U(b).State, usShoot);
+}
+
 TEST_F(Move, AFighterThatFellDiesWithTheLeaderItCarries) {
     const int32_t a = PlaceUnit(1, 2, 2);
     const int32_t l = PlaceUnit(1, 2, 2, 1, true);
