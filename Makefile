@@ -21,7 +21,7 @@ TEST_BUILD := build/asan
 FUZZ_BUILD := build/fuzz
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test deps build configure tools test-build fuzz bench clean
+.PHONY: play test deps build configure tools test-build fuzz bench soak clean
 
 play: build
 	$(BUILD)/game/vostrane
@@ -54,6 +54,12 @@ fuzz:
 # The benchmarks, in the optimised build beside the game (figures in docs/benchmarks.md).
 bench: build
 	$(BUILD)/tests/bench/vostrane_bench
+
+# Battles the computer plays against itself, headless and in parallel, in the test build
+# (sanitizers on); the tally goes to $(TEST_BUILD)/soak/tally.md (tests/soak/soak.sh).
+soak: tools
+	cmake -S . -B $(TEST_BUILD) -DVOSTRANE_SANITIZE=ON -DVOSTRANE_DATA_TOOLS_DIR=$(abspath $(BUILD))
+	cmake --build $(TEST_BUILD) -j$(JOBS) --target soak
 
 deps:
 	@if ! command -v dpkg-query >/dev/null 2>&1; then \

@@ -36,6 +36,16 @@ public:
     // battle that cannot be loaded is logged and ends the campaign in the menu, its reason
     // on the main screen. Leaves MoviePurpose at 0.
     void LoadNextBattle();
+    // A battle played by the computer on both sides (both of kind 4, side 1 in view): the
+    // battle Name (its NAME.dat in the data folder, else a user battle NAME.dat with
+    // NAME.map in the user folder) loaded as the menu loads one, in game mode Mode, begun in
+    // the battle view (nobody deploys: the reserves stay off the field) with its first turn,
+    // the generator at Seed. The difficulty is even, since no side is the player's. A battle
+    // that cannot be loaded raises, as LoadBattle does. UnitWorldComputer.cpp.
+    void StartComputerBattle(const std::string& Name, uint8_t Mode, uint32_t Seed);
+    // Whether Name is a battle StartComputerBattle can find (its data file exists).
+    static bool ComputerBattleExists(const std::string& Name);
+
     // Back to the menu, the one way out of a battle's end: the battle's state with the
     // campaign's (LeaveBattle), the main screen with the menu's music and effect set,
     // GameState 2, MoviePurpose 0.

@@ -95,6 +95,10 @@ inline uint8_t SideKind(int32_t Side) { return Side >= 1 && Side <= 2 ? Sides[si
 // The network peer has asked for a pause and not withdrawn it: the battle's commands wait.
 inline bool GamePaused() { return NetGameRunning && PauseCount > 0; }
 extern uint8_t GameMode;   // 0 "In turns", 1 "Time limit", 2 "Simultaneous"
+// A "Simultaneous" turn of this machine's side that its actor's acts end. A computer's turn
+// (the side in view of a battle the computer plays against itself) ends when the computer
+// is done, whatever the mode.
+inline bool SimultaneousLocalTurn() { return GameMode == 2 && CurrentSide == LocalSide && SideKind(CurrentSide) != 4; }
 extern uint8_t Difficulty; // 0..2
 extern bool SightLimited;
 // Combat's factor by Difficulty in games without a network peer; the battle's "[CONTROL]"

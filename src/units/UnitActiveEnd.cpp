@@ -24,6 +24,12 @@ bool TakesPart(int32_t Side) {
     return SideKind(Side) != 0;
 }
 
+// A battle the computer plays against itself: no side is a player's. Its end pays nothing,
+// carries nobody and leads nowhere.
+bool NoPlayerSide() {
+    return SideKind(1) != 1 && SideKind(2) != 1;
+}
+
 } // namespace
 
 bool TActive::IsSideDefeated(int32_t Side) {
@@ -134,7 +140,11 @@ bool TActive::CheckBattleEnd() {
     const int32_t winner = GetWinningSide();
     if (winner > 0) {
         if (DXTimer) DXTimer->SetEnabled(false);
-        const std::string movie = ClosingMovie(ControlBattleResultRules(), winner == LocalSide);
+        const BattleResultRulesType rules = ControlBattleResultRules();
+        // Without a player the campaign's end movies would announce a campaign nobody
+        // played: the battle's own win or loss movie is shown, as seen from the side in view.
+        const std::string movie = NoPlayerSide() ? (winner == LocalSide ? rules.WinMovie : rules.LossMovie)
+                                                 : ClosingMovie(rules, winner == LocalSide);
         MoviePlayer.PlayMovie(movie, 0, ClosingMoviePurpose);
         return true;
     }
@@ -157,7 +167,7 @@ bool TActive::CheckBattleEnd() {
     // more. The fallen fighter counted its fight as over when it fell (see
     // EndFightAnimation), so the count is not lowered again here; a turn whose unit has
     // not yet acted is not ended by a corpse of the turn before.
-    if (GameMode == 2 && CurrentSide == LocalSide) {
+    if (SimultaneousLocalTurn()) {
         const int32_t actor = ControlSimultaneousActor();
         if (actor >= 0 && ControlPendingCombat() < 1 && !CanUnitMove(actor) &&
             !CanUnitShoot(actor)) {
@@ -169,9 +179,10 @@ bool TActive::CheckBattleEnd() {
 }
 
 void TActive::ApplyBattleResult() {
-    // 1. A network battle pays nothing and goes on nowhere.
+    // 1. A network battle pays nothing and goes on nowhere; nor does a battle the computer
+    // played against itself.
     const int32_t winner = GetWinningSide();
-    if (NetGameRunning) {
+    if (NetGameRunning || NoPlayerSide()) {
         WorldReturnToMenu();
         return;
     }

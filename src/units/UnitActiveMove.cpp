@@ -332,7 +332,7 @@ TActive::StepResult TActive::EndFightAnimation(int32_t Unit) {
 }
 
 TActive::StepResult TActive::SimultaneousFightOver() {
-    if (GameMode != 2 || CurrentSide != LocalSide) return StepResult::Continue;
+    if (!SimultaneousLocalTurn()) return StepResult::Continue;
     const int32_t actor = ControlSimultaneousActor();
     if (ControlLowerPendingCombat() < 1 && !CanUnitMove(actor) && !CanUnitShoot(actor)) {
         ControlEndTurn();
@@ -431,7 +431,7 @@ void TActive::Arrive(int32_t Unit) {
     if (!IsCarriedLeader(Units[size_t(Unit)])) ControlMoveFinished(Unit);
 
     // f. A simultaneous turn ends with its actor's last possible act.
-    if (GameMode == 2 && CurrentSide == LocalSide && Units[size_t(Unit)].Action != uaCharging &&
+    if (SimultaneousLocalTurn() && Units[size_t(Unit)].Action != uaCharging &&
         !CanUnitShoot(ControlSimultaneousActor()))
         ControlEndTurn();
 }

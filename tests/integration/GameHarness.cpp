@@ -15,6 +15,7 @@
 #include "menu/UnitMenu.h"
 #include "panel/UnitPanel.h"
 #include "platform/Application.h"
+#include "platform/DXTimer.h"
 #include "sprites/UnitPhoto.h"
 #include "units/UnitActive.h"
 
@@ -104,6 +105,7 @@ TGameHarness::~TGameHarness() {
 bool TGameHarness::Start() {
     Started = true;
     Form->FormCreate();
+    if (SettingsLoaded && OnCreated) OnCreated();
     SkipPlayingCutScene();
     return SettingsLoaded;
 }
@@ -141,6 +143,23 @@ void TGameHarness::Tick(int n) {
         Application.HandleMessage(false);
         SkipPlayingCutScene();
     }
+}
+
+void TGameHarness::TickWithoutFrame() {
+    TDXTimer& timer = Form->DXTimerComponent;
+    if (Application.Terminated() || !timer.Enabled() || !IsBattleState(GameState) ||
+        (Panel.MessageVisible && Panel.MessageStopsGame)) {
+        Tick();
+        return;
+    }
+    Backend.TestClock.AdvanceTo(timer.NextDue());
+    timer.Restart(Backend.TestClock.SteadyMs());
+    World.LogicTick();
+    if (GameState == gsMenu) {
+        Menu.StartMenuMusic();
+        Menu.LoadMenuEffects();
+    }
+    SkipPlayingCutScene();
 }
 
 void TGameHarness::Stop() {

@@ -11,6 +11,7 @@
 #include "platform/HeadlessMovie.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ public:
     // The start-up sequence; true when the game started (the settings were read). With
     // SkipCutScenes the intro is skipped as a player would skip it, by a key for each part.
     bool Start();
+    // Runs in Start between the form's creation and the intro's first skip, when the
+    // settings were read: where the program entry applies its command line.
+    std::function<void()> OnCreated;
     // While set, every cut-scene part is skipped: a video by a key at once, a slide by a key
     // as soon as it waits for one. Tests of the cut-scenes clear it.
     bool SkipCutScenes = true;
@@ -59,6 +63,12 @@ public:
     void RemoveFile(const std::string& name);
     // Runs n ticks: the clock moves to the timer's next tick and the loop runs once.
     void Tick(int n = 1);
+    // One battle tick without its frame, for long runs that look at a frame now and then:
+    // the clock moves to the timer's next tick, the timer counts from there, and the
+    // battle's logic tick runs with the loop's handling of a way back to the menu; nothing
+    // is drawn or presented, and the blink and step counters stand still. Outside the
+    // battle's views, with the timer off or a message box that stops the game, a Tick.
+    void TickWithoutFrame();
     // Ends the message loop and runs the shut-down sequence (once).
     void Stop();
 
