@@ -778,6 +778,21 @@ TEST(BattleOrders, EveryBattlesOrdersAreSoundAndLeadWhereTheUnitsCanWalk) {
     }
 }
 
+// A unit with no attack or no experience never strikes (experience multiplies every blow):
+// the example battle once shipped armies that stood next to each other for ever.
+TEST(BattleOrders, EveryUnitTheOrdersLeadCanStrike) {
+    for (const TPlayable& b : Playable()) {
+        SCOPED_TRACE(b.File);
+        for (const MapUnitRecord& u : PlayableMap(b).Units) {
+            EXPECT_GE(u.AttacksPerTurn, 1) << u.Name.Text();
+            EXPECT_GT(u.Experience, 0.0f) << u.Name.Text();
+            float table = 0;
+            for (size_t k = 0; k < 5; ++k) table += u.MeleeAttack[k] + u.MeleeDefence[k];
+            EXPECT_GT(table, 0.0f) << u.Name.Text() << " has no melee tables";
+        }
+    }
+}
+
 // An order of a unit in force at a turn: the last whose turn has come, if it names a place.
 const MapUnitOrder* InForce(const MapUnitRecord& u, int turn) {
     const MapUnitOrder* found = nullptr;
@@ -803,9 +818,11 @@ int Keepers(const MapFileData& map, int side, int radius, int until, TWhere wher
     return n;
 }
 
+// The engines and the banner: the catalogue's pieces that are not fighters (bombard 9,
+// catapult 10, spear catapult 11, banner 12). A side that brought them loses when all fall.
 bool IsEngine(const MapUnitRecord& u) {
-    const int kind = (u.TypeNumber - 1) % 12 + 1; // bombard 9, catapult 10, spear catapult 11
-    return kind >= 9 && kind <= 11;
+    const int kind = (u.TypeNumber - 1) % 12 + 1;
+    return kind >= 9 && kind <= 12;
 }
 
 // What each battle's story asks of the computer, whichever side it plays.
@@ -824,8 +841,8 @@ TEST(BattleOrders, TheComputerHoldsWhatEachBattlesStoryNeeds) {
                 return false;
             };
         };
-        // Losing its engines loses a side the battle: every engine holds a hex behind its army
-        // until the battle is far gone.
+        // Losing its engines and its banner loses a side the battle: each of them holds a hex
+        // behind its army until the battle is far gone.
         for (const MapUnitRecord& u : map.Units)
             if (IsEngine(u)) {
                 const MapUnitOrder* o = InForce(u, 1);
