@@ -5,6 +5,8 @@
 #include "TempFolder.h"
 #include "battles/BattleControl.h"
 #include "battles/BattleFilesCheck.h"
+#include "battles/BattleOrders.h"
+#include "battlefields/Battlefield.h"
 #include "movies/Speech.h"
 
 #include "battlefield/MapFile.h"
@@ -15,8 +17,11 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -599,6 +604,289 @@ TEST(BattleFilesCheck, NumberedBattleNamesAsTheGameMakesThem) {
     EXPECT_EQ(NumberedBattleName('K', 12, 'k'), "K012k");
     EXPECT_EQ(NumberedBattleName('K', 123, 'k'), "K123k");
     EXPECT_EQ(NumberedBattleName('P', 1234, 's'), "P1234s");
+}
+
+// ---- The computer's orders ----
+
+using fields::THex;
+
+// A 4 x 3 grid whose every hex is open but a pond at 2,2 (exits 00, and none of its
+// neighbours leads into it) and a closed-in hex at 4,3 (it may be left, but nothing leads in).
+MapFileData OrdersGrid() {
+    MapFileData map;
+    map.Columns = 4;
+    map.Rows = 3;
+    map.Exits.assign(12, 0x3F);
+    auto at = [&](THex h) -> int32_t& { return map.Exits[size_t(h.Row) * 4 + size_t(h.Column)]; };
+    for (THex shut : {THex{1, 1}, THex{3, 2}})
+        for (int d = 1; d <= 6; ++d) {
+            const THex n = fields::TBattle::Neighbour(shut, d);
+            if (n.Column >= 0 && n.Row >= 0 && n.Column < 4 && n.Row < 3)
+                at(n) &= ~(1 << ((d + 2) % 6)); // the neighbour's exit back towards it
+        }
+    at({1, 1}) = 0;
+    return map;
+}
+
+TEST(BattleOrders, TheCheckNamesEveryOrderTheComputerWouldMisread) {
+    struct TCase {
+        const char* What;
+        std::vector<MapUnitOrder> Orders; // from, column, row, radius
+        const char* Fault;                // the start of the fault's reason, "" none
+    };
+    const TCase cases[] = {
+        {"no orders", {}, ""},
+        {"a march, spent on arrival", {{1, 3, 1, 0}}, ""},
+        {"a zone held until a release", {{1, 3, 1, 2}, {12, 3, 1, -1}}, ""},
+        {"hold, then another hex, then release", {{1, 1, 1, 0}, {8, 3, 3, 1}, {20, 3, 3, -1}}, ""},
+        {"a release's hex in the pond is never followed", {{1, 3, 1, 0}, {5, 2, 2, -1}}, ""},
+        {"the widest zone", {{1, 1, 1, 7}}, ""},
+        {"turn 0", {{0, 3, 1, 0}}, "its turn is not one of 1..999"},
+        {"turn 1000", {{1000, 3, 1, 0}}, "its turn is not one of 1..999"},
+        {"the same turn twice", {{4, 3, 1, 0}, {4, 1, 1, -1}}, "its turn is not after the order before it"},
+        {"turns going back", {{9, 3, 1, 0}, {3, 1, 1, -1}}, "its turn is not after the order before it"},
+        {"radius -2", {{1, 3, 1, -2}}, "the radius is neither -1 (release) nor 0..7"},
+        {"a zone wider than the grid", {{1, 3, 1, 8}}, "the radius is neither -1 (release) nor 0..7"},
+        {"column 5", {{1, 5, 1, 0}}, "the hex lies off the 4 x 3 grid"},
+        {"row 0", {{1, 1, 0, 1}}, "the hex lies off the 4 x 3 grid"},
+        {"a release off the grid", {{1, 3, 1, 0}, {9, 0, 0, -1}}, "the hex lies off the 4 x 3 grid"},
+        {"the pond", {{1, 2, 2, 1}}, "no unit can stand on the hex"},
+        {"the closed-in hex", {{1, 4, 3, 0}}, "no unit can stand on the hex"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        MapFileData map = OrdersGrid();
+        map.Units.resize(2);
+        map.Units[1].Name.SetText("Foot");
+        map.Units[1].Orders = c.Orders;
+        const std::vector<std::string> faults = CheckUnitOrders(map);
+        if (*c.Fault == 0) {
+            EXPECT_TRUE(faults.empty()) << faults[0];
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1u) << faults[0];
+        // The unit by its place and name, the order by its place and fields.
+        const std::string lead = "unit 2 \"Foot\", order ";
+        EXPECT_EQ(faults[0].rfind(lead, 0), 0u) << faults[0];
+        EXPECT_NE(faults[0].find("): " + std::string(c.Fault)), std::string::npos) << faults[0];
+    }
+}
+
+TEST(BattleOrders, AListThatChangesWithTheTurnMustEndWithARelease) {
+    // The computer spends the last order of a list when the unit holds or reaches its zone:
+    // here the march to 3,3 would be lost when the unit first stood on 1,1.
+    MapFileData map = OrdersGrid();
+    map.Units.resize(1);
+    map.Units[0].Name.SetText("Knights");
+    map.Units[0].Orders = {{1, 1, 1, 0}, {8, 3, 3, 1}};
+    std::vector<std::string> faults = CheckUnitOrders(map);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0], "unit 1 \"Knights\": its last order is not a release (radius=-1); the computer "
+                         "spends the last order when the unit reaches an earlier one");
+    // Every fault of the map is named, and mkdata stops with all of them under the text's name.
+    map.Units[0].Orders.push_back({20, 9, 9, -1});
+    map.Units.push_back(map.Units[0]);
+    map.Units[1].Orders = {{1, 2, 2, 0}};
+    faults = CheckUnitOrders(map);
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_NE(faults[0].find("unit 1 \"Knights\", order 3 (from=20 hex=9,9 radius=-1): the hex lies off"),
+              std::string::npos) << faults[0];
+    EXPECT_NE(faults[1].find("unit 2 \"Knights\", order 1 (from=1 hex=2,2 radius=0): no unit can stand"),
+              std::string::npos) << faults[1];
+    try {
+        RequireSoundOrders("content/battles/X.map.txt", map);
+        ADD_FAILURE() << "a battle with faulty orders would ship";
+    } catch (const std::runtime_error& e) {
+        const std::string why = e.what();
+        EXPECT_NE(why.find("\n  content/battles/X.map.txt: " + faults[0]), std::string::npos) << why;
+        EXPECT_NE(why.find("\n  content/battles/X.map.txt: " + faults[1]), std::string::npos) << why;
+    }
+    map.Units.pop_back();
+    map.Units[0].Orders.back() = {20, 3, 3, -1};
+    EXPECT_NO_THROW(RequireSoundOrders("content/battles/X.map.txt", map));
+}
+
+// ---- The shipped battles' orders ----
+
+// The map file of a playable battle, as the game reads it.
+MapFileData PlayableMap(const TPlayable& b) {
+    return ReadMapFile(TTempFolder::Read(Game((b.Folder == "User/" ? "User/" : "Data/MAP/") + b.File + ".map")));
+}
+
+// The painted field a battle is fought on (its terrain's looks): the continuations' grids
+// are their fields', hex for hex.
+const fields::TBattle& FieldOf(const std::string& battle) {
+    static std::map<std::string, fields::TBattle> cache;
+    const std::string field = battle == "P002k" ? "P002s" : battle == "P003k" ? "P003s" : battle;
+    auto it = cache.find(field);
+    if (it == cache.end()) it = cache.emplace(field, fields::LoadBattle(std::string(CONTENT_DIR) + "/", field)).first;
+    return it->second;
+}
+
+bool OnMap(const MapFileData& map, THex h) {
+    return h.Column >= 0 && h.Row >= 0 && h.Column < map.Columns && h.Row < map.Rows;
+}
+
+// Steps between two hexes (0-based), over the grid's neighbours.
+int Steps(THex a, THex b) {
+    auto cube = [](THex h) {
+        const int x = h.Column - (h.Row - (h.Row & 1)) / 2;
+        return std::array<int, 3>{x, h.Row, -x - h.Row};
+    };
+    const auto p = cube(a), q = cube(b);
+    return std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])});
+}
+
+// The hexes a unit can walk to from its hex over the exits of the map.
+std::set<std::pair<int, int>> Walkable(const MapFileData& map, THex from) {
+    std::set<std::pair<int, int>> seen{{from.Column, from.Row}};
+    std::deque<THex> open{from};
+    while (!open.empty()) {
+        const THex h = open.front();
+        open.pop_front();
+        const int32_t exits = map.Exits[size_t(h.Row) * size_t(map.Columns) + size_t(h.Column)];
+        for (int d = 1; d <= 6; ++d) {
+            const THex n = fields::TBattle::Neighbour(h, d);
+            if ((exits & (1 << (d - 1))) && OnMap(map, n) && seen.insert({n.Column, n.Row}).second) open.push_back(n);
+        }
+    }
+    return seen;
+}
+
+// Every battle ships orders the check passes, for both armies, and every place a unit is
+// sent to is one it can walk to from where it stands: no besieger is sent behind a wall
+// that may never fall, no one into the water.
+TEST(BattleOrders, EveryBattlesOrdersAreSoundAndLeadWhereTheUnitsCanWalk) {
+    for (const TPlayable& b : Playable()) {
+        SCOPED_TRACE(b.File);
+        const MapFileData map = PlayableMap(b);
+        for (const std::string& f : CheckUnitOrders(map))
+            ADD_FAILURE() << f;
+        size_t units[3] = {}, ordered[3] = {};
+        for (const MapUnitRecord& u : map.Units) {
+            ++units[UnitSide(u)];
+            ordered[UnitSide(u)] += !u.Orders.empty();
+            const std::set<std::pair<int, int>> walk = Walkable(map, {u.Column - 1, u.Row - 1});
+            for (const MapUnitOrder& o : u.Orders)
+                EXPECT_TRUE(o.Radius < 0 || walk.count({o.Column - 1, o.Row - 1}))
+                    << u.Name.Text() << " is sent to " << o.Column << "," << o.Row << ", where it cannot walk";
+        }
+        // Either side may be the computer's: both armies have their orders.
+        for (int side : {1, 2})
+            EXPECT_GE(ordered[side] * 4, units[side] * 3) << "side " << side << ": " << ordered[side] << " of "
+                                                          << units[side] << " units have orders";
+    }
+}
+
+// A unit with no attack or no experience never strikes (experience multiplies every blow):
+// the example battle once shipped armies that stood next to each other for ever.
+TEST(BattleOrders, EveryUnitTheOrdersLeadCanStrike) {
+    for (const TPlayable& b : Playable()) {
+        SCOPED_TRACE(b.File);
+        for (const MapUnitRecord& u : PlayableMap(b).Units) {
+            EXPECT_GE(u.AttacksPerTurn, 1) << u.Name.Text();
+            EXPECT_GT(u.Experience, 0.0f) << u.Name.Text();
+            float table = 0;
+            for (size_t k = 0; k < 5; ++k) table += u.MeleeAttack[k] + u.MeleeDefence[k];
+            EXPECT_GT(table, 0.0f) << u.Name.Text() << " has no melee tables";
+        }
+    }
+}
+
+// An order of a unit in force at a turn: the last whose turn has come, if it names a place.
+const MapUnitOrder* InForce(const MapUnitRecord& u, int turn) {
+    const MapUnitOrder* found = nullptr;
+    for (const MapUnitOrder& o : u.Orders)
+        if (o.FromTurn <= turn) found = &o;
+    return found && found->Radius >= 0 ? found : nullptr;
+}
+
+// The turn until which the unit keeps its first place: the turn of its next order (a
+// release or another place); a lone order is spent when the unit reaches it.
+int HeldUntil(const MapUnitRecord& u) { return u.Orders.size() > 1 ? u.Orders[1].FromTurn : 1; }
+
+// The units of a side whose order in force at turn 1 holds (radius 0) or keeps (a zone up
+// to the radius given) a hex for which the test says yes, until at least the turn given.
+template <class TWhere>
+int Keepers(const MapFileData& map, int side, int radius, int until, TWhere where) {
+    int n = 0;
+    for (const MapUnitRecord& u : map.Units) {
+        const MapUnitOrder* o = InForce(u, 1);
+        n += UnitSide(u) == side && o && o->Radius <= radius && HeldUntil(u) >= until &&
+             where(THex{o->Column - 1, o->Row - 1});
+    }
+    return n;
+}
+
+// The engines and the banner: the catalogue's pieces that are not fighters (bombard 9,
+// catapult 10, spear catapult 11, banner 12). A side that brought them loses when all fall.
+bool IsEngine(const MapUnitRecord& u) {
+    const int kind = (u.TypeNumber - 1) % 12 + 1;
+    return kind >= 9 && kind <= 12;
+}
+
+// What each battle's story asks of the computer, whichever side it plays.
+TEST(BattleOrders, TheComputerHoldsWhatEachBattlesStoryNeeds) {
+    using fields::TLook;
+    for (const TPlayable& b : Playable()) {
+        SCOPED_TRACE(b.File);
+        const MapFileData map = PlayableMap(b);
+        const fields::TBattle& field = FieldOf(b.File);
+        auto look = [&](TLook l) { return [&field, l](THex h) { return field.LookOf(h) == l; }; };
+        auto next = [&](TLook l) {
+            return [&field, l](THex h) {
+                for (int d = 1; d <= 6; ++d)
+                    if (field.Inside(fields::TBattle::Neighbour(h, d)) && field.LookOf(fields::TBattle::Neighbour(h, d)) == l)
+                        return true;
+                return false;
+            };
+        };
+        // Losing its engines and its banner loses a side the battle: each of them holds a hex
+        // behind its army until the battle is far gone.
+        for (const MapUnitRecord& u : map.Units)
+            if (IsEngine(u)) {
+                const MapUnitOrder* o = InForce(u, 1);
+                EXPECT_TRUE(o && o->Radius == 0 && HeldUntil(u) >= 60) << u.Name.Text() << " does not hold its place";
+            }
+        std::vector<THex> fords, bridges;
+        for (int r = 0; r < field.Rows; ++r)
+            for (int c = 0; c < field.Columns; ++c) {
+                if (field.LookOf({c, r}) == TLook::Ford) fords.push_back({c, r});
+                if (field.LookOf({c, r}) == TLook::Bridge) bridges.push_back({c, r});
+            }
+        if (b.File == "P001s") {
+            // The Order holds the bridge's far end, keeps both fords in its horse's zones, and
+            // the Kingdom is sent over the river.
+            ASSERT_FALSE(bridges.empty());
+            const THex bridge = bridges[0];
+            EXPECT_GE(Keepers(map, 2, 0, 12, [&](THex h) { return Steps(h, bridge) <= 2 && h.Column > bridge.Column; }), 1);
+            for (THex ford : fords) {
+                int watched = 0;
+                for (const MapUnitRecord& u : map.Units) {
+                    const MapUnitOrder* o = InForce(u, 1);
+                    watched += UnitSide(u) == 2 && o && Steps({o->Column - 1, o->Row - 1}, ford) <= o->Radius;
+                }
+                EXPECT_GE(watched, 1) << "the ford at " << ford.Column + 1 << "," << ford.Row + 1 << " is not watched";
+            }
+            int over = 0;
+            for (const MapUnitRecord& u : map.Units)
+                for (const MapUnitOrder& o : u.Orders)
+                    over += UnitSide(u) == 1 && o.Radius >= 0 && o.Column - 1 > bridge.Column;
+            EXPECT_GE(over, 4) << "the Kingdom is to cross the Wkra";
+            // The Order's shooters hold the hills that look down on the crossings.
+            EXPECT_GE(Keepers(map, 2, 0, 20, look(TLook::Hills)), 2);
+        } else if (b.File == "P002s" || b.File == "P002k") {
+            // The Order holds the crest of the wooded ridge.
+            EXPECT_GE(Keepers(map, 2, 1, 20, look(TLook::WoodedHill)), 4);
+        } else if (b.File == "P003s" || b.File == "P003k") {
+            // The garrison holds the keep to the end and the hexes behind the walls.
+            EXPECT_EQ(Keepers(map, 2, 0, 100, look(TLook::Keep)), 1);
+            EXPECT_GE(Keepers(map, 2, 1, 30, [&](THex h) { return field.LookOf(h) != TLook::Keep && next(TLook::Walls)(h); }), 3);
+        } else if (b.File == "Skirmish") {
+            // The foragers hold the hamlet.
+            EXPECT_GE(Keepers(map, 2, 2, 12, look(TLook::Village)), 3);
+        }
+    }
 }
 
 } // namespace

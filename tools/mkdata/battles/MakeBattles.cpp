@@ -22,6 +22,7 @@
 #include "battlefields/FieldSprites.h"
 #include "battles/BattleControl.h"
 #include "battles/BattleFilesCheck.h"
+#include "battles/BattleOrders.h"
 #include "battles/BattleSlides.h"
 #include "battles/BattleSounds.h"
 #include "menus/MenuArt.h"
@@ -361,6 +362,7 @@ void MakeBattles(const TMakeContext& ctx) {
                                      ", but " + file +
                                      " is not one of the battles the battlefields group makes");
         TBattle battle = LoadBattle(ctx.ContentDir, file);
+        RequireSoundOrders("content/battles/" + battle.Name + ".map.txt", battle.Map);
         openings.push_back(ReadOpening(ctx, file, b.Name, battle));
         openings.back().Ground = WrittenGround(ctx, battle.Text.GroundSet);
     }
@@ -376,6 +378,7 @@ void MakeBattles(const TMakeContext& ctx) {
             const std::string file = NumberedBattleName('P', number, 'k');
             if (!byFile.count(file)) {
                 TBattle battle = LoadContinuation(ctx, file, openings[i].File);
+                RequireSoundOrders("content/battles/" + battle.Name + ".map.txt", battle.Map);
                 const std::string map = battle.Text.MapName == "-" ? file : battle.Text.MapName;
                 WriteGameFile(ctx, "Data/MAP/" + map + ".map", WriteMapFile(battle.Map));
                 WriteGameFile(ctx, "Data/DAT/" + file + ".dat",
@@ -397,6 +400,7 @@ void MakeBattles(const TMakeContext& ctx) {
     // User/, where the game looks for a player's own battles.
     for (const char* name : UserBattles) {
         TBattle battle = LoadBattle(ctx.ContentDir, name);
+        RequireSoundOrders("content/battles/" + battle.Name + ".map.txt", battle.Map);
         TFieldPainter painter(battle);
         TBattleSprites sprites = MakeBattleSprites(battle, painter);
         CheckBattleText(battle, sprites.Text);
