@@ -74,8 +74,5 @@ void TWorld::StartComputerBattle(const std::string& Name, uint8_t Mode, uint32_t
     Map.ClearMarks(0);
     GameState = gsBattle;
     MoviePurpose = 0;
-    // Without opening voices the briefing is over at once, and the first turn begins here
-    // (with voices, the map's tick begins it when they end).
-    if (Map.GetBriefingDone()) Control.BeginFirstTurn();
     RandSeed = Seed;
 }

@@ -94,13 +94,15 @@ void TWorld::StartBattleAfterIntro() {
 }
 
 void TWorld::BeginBattle() {
-    // The units' start state: the army carried over from the last battle joins the
-    // reserve, and the deployment view or the battle view (GameState 3 or 4).
-    Active.StartDeployment();
     // The map's sound start: the battle music's countdown (the menu music stops), and the
-    // opening voices with their bank, or the battle's effect set when it has none.
+    // opening voices with their bank, or the battle's effect set when it has none; without
+    // voices the first turn begins here, and its clean start takes every mark away.
     Map.StartBattleMusic();
     Map.StartBriefing();
+    // The units' start state: the army carried over from the last battle joins the
+    // reserve, and the deployment view with its zone outlined or the battle view
+    // (GameState 3 or 4).
+    Active.StartDeployment();
     BattleRunning = true;
     Ground.SetGroundRedraw(true);
     Map.SetRedrawMap(true);

@@ -315,13 +315,28 @@ void TMap::PlayEffectByName(const std::string& Name, bool Restart, bool Force) {
 
 void TMap::StopEffectByName(const std::string& Name) { Sound.StopEffect(Sound.FindEffect(Name)); }
 
+void TMap::BeginBattleProper() {
+    // A network battle's first turn is the lobby's; otherwise the side to move begins its
+    // turn now, in whichever view the battle opened (its time limit runs from here, its shop
+    // is selected).
+    if (NetGameRunning)
+        MapSelectShopById(CurrentSide);
+    else
+        MapFirstTurn();
+}
+
 void TMap::StartBriefing() {
     if (!BriefingDone && BriefingPos >= 0 && size_t(BriefingPos) < BriefingItems.size()) {
         Sound.LoadEffectSet(BriefingBank);
         PlayEffectByName(BriefingItems[size_t(BriefingPos)], true, true);
     } else {
+        // A battle without opening voices starts at once: its first turn begins here, as it
+        // does when the last voice ends (the map's tick), or it would run without its turn's
+        // start (its time limit, the damage numbers, the side's shop).
+        const bool opening = !BriefingDone;
         Sound.LoadEffectSet(BattleBank);
         BriefingDone = true;
+        if (opening) BeginBattleProper();
     }
     // The countdown to the music runs from here. Taken in both cases: a battle without
     // opening voices would otherwise count from a stale LastTick (the previous battle, or
@@ -371,13 +386,7 @@ void TMap::MapTick() {
             if (BriefingPos < 0 || size_t(BriefingPos) >= BriefingItems.size()) {
                 BriefingDone = true;
                 StartBriefing(); // loads the battle's bank
-                // The battle proper starts. A network battle's first turn is the lobby's;
-                // otherwise the side to move begins its turn now, in whichever view the
-                // battle opened (its time limit runs from here, its shop is selected).
-                if (NetGameRunning)
-                    MapSelectShopById(CurrentSide);
-                else
-                    MapFirstTurn();
+                BeginBattleProper();
             } else {
                 PlayEffectByName(BriefingItems[size_t(BriefingPos)], true, true);
             }

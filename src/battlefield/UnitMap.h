@@ -212,7 +212,10 @@ public:
     void DrawTargets();
 
     // ---- Sound and the per-tick work ----
+    // The opening voices begin; a battle without them starts at once (BeginBattleProper).
     void StartBriefing();
+    // The battle proper starts as the opening voices are over: the first turn begins.
+    void BeginBattleProper();
     void StartBattleMusic();
     void MapTick();
     void PlayEffectByName(const std::string& Name, bool Restart, bool Force);

@@ -105,6 +105,22 @@ TEST(BattleTurns, TheFirstTurnBeginsWhenTheBriefingIsOverWithItsTimeLimit) {
     EXPECT_EQ(TimeLeft, full - 10) << "a logic tick is a tick of the time limit";
 }
 
+// The shipped battles open without voices: the first turn begins as the battle does, with
+// its time limit running, the damage numbers on and the side's shop.
+TEST(BattleTurns, ABattleWithoutVoicesBeginsItsFirstTurnAtOnce) {
+    TGameHarness game;
+    ASSERT_NO_FATAL_FAILURE(IntoTheFirstBattle(game, 7)); // "Time limit"
+    ASSERT_TRUE(Map.BriefingItems.empty());
+    ASSERT_TRUE(Map.GetBriefingDone());
+    const int32_t full = TicksPerSecond() * (Active.CountAliveUnits() * 3 + 30);
+    EXPECT_EQ(TurnCounter, 1);
+    EXPECT_EQ(TimeLeft, full);
+    EXPECT_TRUE(Active.DamageNumbersOn);
+    EXPECT_EQ(Active.GetCurrentShop(), ShopOf(LocalSide));
+    game.Tick(10);
+    EXPECT_EQ(TimeLeft, full - 10);
+}
+
 TEST(BattleTurns, SpaceHandsTheTurnToTheComputerWhoPlaysItAndHandsItBack) {
     TGameHarness game;
     ASSERT_NO_FATAL_FAILURE(IntoTheFirstBattle(game, 6)); // "In turns"

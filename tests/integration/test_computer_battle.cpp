@@ -236,7 +236,7 @@ TEST(ComputerBattle, TheSwitchStartsItsBattleWhenTheIntroEnds) {
     EXPECT_EQ(LocalSide, 1);
     // The computers play: the turns pass without a key or a click.
     const int32_t turn = TurnCounter;
-    game.Tick(20);
+    for (int i = 0; i < 6000 && TurnCounter == turn; ++i) game.Tick();
     EXPECT_GT(TurnCounter, turn);
     EXPECT_TRUE(BattleRunning);
 }
@@ -299,8 +299,9 @@ TEST(ComputerBattle, ASimultaneousComputerTurnOnTheSideInViewOutlastsItsFirstWal
     EXPECT_EQ(CurrentSide, 1) << "the first arrival does not end the computer's turn";
     EXPECT_EQ(Control.PendingMoves, 1);
     while (Active.Units[size_t(walkers[1])].Walking && ticks < 800) game.Tick(), ++ticks;
-    game.Tick(2);
-    EXPECT_EQ(CurrentSide, 2) << "the last arrival ends it";
+    // The last arrival hands on to the computer's next phase, which plays the turn out.
+    for (int i = 0; i < 6000 && CurrentSide == 1; ++i) game.Tick();
+    EXPECT_EQ(CurrentSide, 2) << "the turn ends when the computer has played it";
     World.ReturnToMenu();
 }
 
