@@ -274,16 +274,7 @@ void TFormMain::DXTimerTimer(int) {
         return;
     }
 
-    if (--BlinkCountdown < 0) {
-        BlinkCountdown = BlinkTicks;
-        BlinkOn = !BlinkOn;
-    }
-    if (--StepCountdown < 0) {
-        StepCountdown = StepTicks;
-        StepTick = true;
-    } else {
-        StepTick = false;
-    }
+    StepTickCounters();
 
     const uint8_t state = GameState;
     switch (state) {

@@ -28,6 +28,19 @@ std::string BattleName;
 uint8_t CampaignSide = 0;
 
 int32_t BlinkCountdown = BlinkTicks, StepCountdown = StepTicks;
+
+void StepTickCounters() {
+    if (--BlinkCountdown < 0) {
+        BlinkCountdown = BlinkTicks;
+        BlinkOn = !BlinkOn;
+    }
+    if (--StepCountdown < 0) {
+        StepCountdown = StepTicks;
+        StepTick = true;
+    } else {
+        StepTick = false;
+    }
+}
 bool BlinkOn = false, StepTick = false;
 
 uint16_t KeyCode = 0;

@@ -66,6 +66,8 @@ extern uint8_t CampaignSide; // 0: the campaign is played as side 1, 1: as side 
 constexpr int32_t BlinkTicks = 10, StepTicks = 2;
 extern int32_t BlinkCountdown, StepCountdown;
 extern bool BlinkOn, StepTick;
+// One timer tick of the counters.
+void StepTickCounters();
 
 // Input, recorded by the form's handlers and consumed (set to 0) by the next tick.
 extern uint16_t KeyCode;

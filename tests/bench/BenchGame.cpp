@@ -42,14 +42,5 @@ void StartBenchBattle(const std::string& Battle, const std::string& MapName) {
 
 void AdvanceBenchTick() {
     BenchGame().Backend.TestClock.Advance(50);
-    if (--BlinkCountdown < 0) {
-        BlinkCountdown = BlinkTicks;
-        BlinkOn = !BlinkOn;
-    }
-    if (--StepCountdown < 0) {
-        StepCountdown = StepTicks;
-        StepTick = true;
-    } else {
-        StepTick = false;
-    }
+    StepTickCounters();
 }

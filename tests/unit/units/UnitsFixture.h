@@ -124,6 +124,19 @@ inline std::vector<std::string> CatalogueText(const std::vector<TTypeSpec>& type
     return lines;
 }
 
+// The plain fighter of the combat tests: melee attack 2 and defence 1, shots 1.5 and 0.5,
+// the random factor's bounds 0.2..0.8, morale 0.5, one attack a turn.
+inline void GiveFighterTables(ActiveDataType& u) {
+    u.MeleeAttack.fill(2);
+    u.MeleeDefence.fill(1);
+    u.ShotAttack.fill(1.5f);
+    u.ShotDefence.fill(0.5f);
+    for (ActiveTableType* t : {&u.MeleeAttack, &u.MeleeDefence, &u.ShotAttack, &u.ShotDefence})
+        (*t)[5] = 0.2f, (*t)[6] = 0.8f;
+    u.Morale = u.TurnStartMorale = 0.5f;
+    u.AttacksPerTurn = 1;
+}
+
 // A weapon line with its training and price; the other numbers count up from Base.
 inline std::string WeaponLine(const std::string& name, const std::string& training, int price, int base = 1) {
     std::vector<std::string> f{name};

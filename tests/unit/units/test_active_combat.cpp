@@ -92,14 +92,7 @@ protected:
     int32_t Fighter(int32_t type, int32_t column, int32_t row, int32_t side, bool leader = false) {
         const int32_t i = PlaceUnit(type, column, row, side, leader);
         ActiveDataType& u = U(i);
-        u.MeleeAttack.fill(2);
-        u.MeleeDefence.fill(1);
-        u.ShotAttack.fill(1.5f);
-        u.ShotDefence.fill(0.5f);
-        for (ActiveTableType* t : {&u.MeleeAttack, &u.MeleeDefence, &u.ShotAttack, &u.ShotDefence})
-            (*t)[5] = 0.2f, (*t)[6] = 0.8f;
-        u.Morale = u.TurnStartMorale = 0.5f;
-        u.AttacksPerTurn = 1;
+        GiveFighterTables(u);
         u.ShootingRange = 5;
         u.Ammo = 5;
         return i;
