@@ -5,8 +5,10 @@
 #pragma once
 
 #include "data/UnitGlobal.h"
+#include "units/UnitActive.h"
 
 #include <string>
+#include <vector>
 
 class TDirectDrawSurface;
 
@@ -43,7 +45,10 @@ public:
     // view waits for a player), begun in the battle view with its first turn, the generator
     // at Seed. The difficulty is even, since no side is the player's. A battle
     // that cannot be loaded raises, as LoadBattle does. UnitWorldComputer.cpp.
-    void StartComputerBattle(const std::string& Name, uint8_t Mode, uint32_t Seed);
+    // Carried, when given, is an army carried over from the battle before (as a campaign
+    // carries it): it joins the reserve and is deployed with it.
+    void StartComputerBattle(const std::string& Name, uint8_t Mode, uint32_t Seed,
+                             const std::vector<ActiveDataType>& Carried = {});
     // Whether Name is a battle StartComputerBattle can find (its data file exists).
     static bool ComputerBattleExists(const std::string& Name);
 

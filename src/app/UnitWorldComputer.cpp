@@ -45,9 +45,12 @@ bool TWorld::ComputerBattleExists(const std::string& Name) {
     return !Name.empty() && (IsDataBattle(Name) || IsUserBattle(Name));
 }
 
-void TWorld::StartComputerBattle(const std::string& Name, uint8_t Mode, uint32_t Seed) {
-    // A new game, as the battle list starts one: nothing of an earlier battle or campaign.
+void TWorld::StartComputerBattle(const std::string& Name, uint8_t Mode, uint32_t Seed,
+                                 const std::vector<ActiveDataType>& Carried) {
+    // A new game, as the battle list starts one: nothing of an earlier battle or campaign
+    // but the army given to carry on.
     ResetBattle(TResetScope::Game);
+    Active.CarriedArmy = Carried;
     Sound.StopAllMusic();
     NetGameRunning = false;
     CampaignSide = 0;

@@ -137,13 +137,14 @@ std::vector<std::string> UnitPlaceFaults() {
 
 TComputerBattleResult PlayComputerBattle(TGameHarness& Game, const std::string& Name, uint8_t Mode,
                                          uint32_t Seed, const TComputerBattleLimits& Limits,
-                                         const std::function<void(int64_t Tick)>& AfterTick) {
+                                         const std::function<void(int64_t Tick)>& AfterTick,
+                                         const std::vector<ActiveDataType>& Carried) {
     TComputerBattleResult result;
     // The seed moves the time of day that every battle tick seeds the generator from.
     Game.Backend.TestClock.Advance(int64_t(Seed % uint32_t(DayMs)));
     Game.Form->DXTimerComponent.Restart(Game.Backend.TestClock.SteadyMs());
     try {
-        World.StartComputerBattle(Name, Mode, Seed);
+        World.StartComputerBattle(Name, Mode, Seed, Carried);
     } catch (const std::exception& e) {
         result.LoadError = e.what();
         World.ReturnToMenu();
@@ -161,6 +162,12 @@ TComputerBattleResult PlayComputerBattle(TGameHarness& Game, const std::string& 
             if (result.Winner > 0) result.Fall = FallOf(3 - result.Winner);
             result.ClosingMovie = MoviePlayer.BaseName;
             result.Turns = TurnCounter;
+            if (result.Winner == 1) {
+                // As a won campaign battle carries its army (side 1 is the local side here).
+                Active.CollectCarriedArmy();
+                result.Survivors = std::move(Active.CarriedArmy);
+                Active.CarriedArmy.clear();
+            }
         }
         if (formAction) formAction(Purpose);
     };

@@ -6,6 +6,8 @@
 
 #include "GameHarness.h"
 
+#include "units/UnitActive.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,6 +46,9 @@ struct TComputerBattleResult {
     std::vector<int32_t> TurnSides; // the side to move at the start of each turn, in order
     std::vector<std::string> Faults; // UnitPlaceFaults, with the tick they were seen at
     int64_t FaultCount = 0;
+    // Side 1's army as a won campaign battle carries it to the next (CollectCarriedArmy),
+    // when side 1 won.
+    std::vector<ActiveDataType> Survivors;
 };
 
 // Starts the battle Name in mode Mode on the harness's game (started, in its menu): the
@@ -51,9 +56,11 @@ struct TComputerBattleResult {
 // day every tick seeds the generator from, and so the whole battle, follows from the seed.
 // Then ticks until a winner's closing movie, the turn limit or a hang. AfterTick, when
 // given, runs after every tick (a test that breaks something on purpose).
+// Carried is an army carried over from the battle before (StartComputerBattle).
 TComputerBattleResult PlayComputerBattle(TGameHarness& Game, const std::string& Name, uint8_t Mode,
                                          uint32_t Seed, const TComputerBattleLimits& Limits = {},
-                                         const std::function<void(int64_t Tick)>& AfterTick = {});
+                                         const std::function<void(int64_t Tick)>& AfterTick = {},
+                                         const std::vector<ActiveDataType>& Carried = {});
 
 // The result as one line: battle, mode, seed, winner, turns, ticks, how the loser fell (and
 // faults, a hang).

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,32 @@ TEST(ComputerBattle, EachSideBringsItsReserveOntoItsZoneAndTheBattleViewOpens) {
         EXPECT_TRUE(Active.DamageNumbersOn) << "the first turn has begun";
         World.ReturnToMenu();
     }
+}
+
+// The campaign's soak: the army a won battle carries over joins the next battle's reserve
+// and is deployed on side 1's zone with it, every unit of it (while the zone has room).
+TEST(ComputerBattle, AnArmyCarriedOverIsDeployedWithTheNextBattlesReserve) {
+    TGameHarness game;
+    ASSERT_TRUE(game.Start());
+    World.StartComputerBattle("P001s", 0, 1);
+    Active.CollectCarriedArmy(); // as the ford won would carry it (side 1 is the local side)
+    const std::vector<ActiveDataType> carried = std::move(Active.CarriedArmy);
+    ASSERT_FALSE(carried.empty());
+    World.ReturnToMenu();
+
+    World.LoadBattle("P002k.dat");
+    World.LoadBattleMap(MapFile);
+    const int32_t alone = CountSide(Active.Units, 1) + CountSide(Active.Reserve, 1);
+    World.StartComputerBattle("P002k", 0, 1, carried);
+    ASSERT_EQ(GameState, gsBattle);
+    std::multiset<std::string> onField;
+    for (const ActiveDataType& u : Active.Units)
+        if (u.Side == 1) onField.insert(u.Name);
+    EXPECT_EQ(int32_t(onField.size() + size_t(CountSide(Active.Reserve, 1))), alone + int32_t(carried.size()));
+    for (const ActiveDataType& u : carried)
+        EXPECT_TRUE(onField.count(u.Name) || !Active.Reserve.empty()) << u.Name << " came to the field";
+    EXPECT_TRUE(UnitPlaceFaults().empty()) << UnitPlaceFaults()[0];
+    World.ReturnToMenu();
 }
 
 TEST(ComputerBattle, TheCheckFindsAUnitOnTwoHexesAndTwoUnitsOnOneHex) {

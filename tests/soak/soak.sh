@@ -3,7 +3,10 @@
 # the tally: who won each battle in each game mode over the seeds.
 #   soak.sh SOAK_COMPUTER OUT_DIR [--quick] [--jobs N] [--seeds N] [--turns N]
 # The full soak plays every shipped battle in each of the three modes with seeds 1..N
-# (6 by default: 108 battles; make soak takes 20: 360); --quick plays three short battles. OUT_DIR gets lines.txt
+# (6 by default: 108 battles; make soak takes 20: 360), and the campaign with the same modes
+# and seeds: the ford, then the ridge's pursuit with the army that won the ford, then the
+# storm with the army that won the ridge (its rows "P002k+", "P003k+": the battles reached);
+# --quick plays three short battles and a short campaign. OUT_DIR gets lines.txt
 # (one line a battle), faults.txt (what the battles reported) and tally.md. The status is
 # 0 when every battle ran clean (no crash, hang or fault; a battle may end at the turn limit).
 set -uo pipefail
@@ -24,14 +27,15 @@ while [ $# -gt 0 ]; do
 done
 
 battles="P001s P002s P003s P002k P003k Skirmish"
+campaign="P001s,P002k,P003k"
 mkdir -p "$out"
 runs="$out/runs.txt"
 : >"$runs"
 if [ "$quick" = 1 ]; then
   turns=6
-  printf '%s\n' "P001s 0 1" "Skirmish 2 2" "P002k 1 3" >"$runs"
+  printf '%s\n' "P001s 0 1" "Skirmish 2 2" "P002k 1 3" "P001s,P002k 0 4" >"$runs"
 else
-  for b in $battles; do
+  for b in $battles $campaign; do
     for m in 0 1 2; do
       for s in $(seq 1 "$seeds"); do echo "$b $m $s" >>"$runs"; done
     done
@@ -44,9 +48,10 @@ one() {
   local b=$1 m=$2 s=$3 line status
   line=$(timeout 1800 "$program" "$b" "$m" "$s" --turns "$turns" 2>>"$out/faults.$b.$m.$s")
   status=$?
-  [ -n "$line" ] || line="battle=$b mode=$m seed=$s winner=0 turns=0 ticks=0 crashed=$status"
+  [ -n "$line" ] || line="battle=${b%%,*} mode=$m seed=$s winner=0 turns=0 ticks=0 crashed=$status"
   [ "$status" = 0 ] || line="$line status=$status"
-  echo "$line"
+  # A campaign's run is told in the run list's words, so that each run's lines are counted.
+  echo "$line" | sed "s/^/run=${b} /"
 }
 export -f one
 export program out turns
@@ -66,6 +71,8 @@ awk -v seconds="$seconds" -v turns="$turns" '
     return ""
   }
   {
+    # A campaign begins with a battle the soak plays alone too, from the same seed: counted once.
+    if (index(field("run"), ",") > 0 && field("battle") !~ /[+]$/) next
     key = field("battle") " " field("mode")
     if (!(key in runs)) order[++n] = key
     runs[key]++
@@ -93,8 +100,10 @@ awk -v seconds="$seconds" -v turns="$turns" '
   }' "$out/lines.txt" >"$out/tally.md" || { echo "soak.sh: the tally could not be made" >&2; exit 1; }
 
 cat "$out/tally.md"
-if [ "$(wc -l <"$out/lines.txt")" != "$(wc -l <"$runs")" ]; then
-  echo "soak.sh: $(wc -l <"$runs") battles were started, $(wc -l <"$out/lines.txt") lines came back" >&2
+# Every run's first battle gives a line (a campaign's later battles add theirs).
+firsts=$(grep -vc 'battle=[^ ]*+ ' "$out/lines.txt")
+if [ "$firsts" != "$(wc -l <"$runs")" ]; then
+  echo "soak.sh: $(wc -l <"$runs") runs were started, $firsts came back" >&2
   exit 1
 fi
 if grep -q -e ' status=' -e ' crashed=' "$out/lines.txt"; then

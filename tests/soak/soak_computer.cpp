@@ -1,5 +1,8 @@
 // One battle the computer plays against itself, headless, from the open data set:
 //   soak_computer BATTLE MODE SEED [--turns N] [--ticks-per-turn N] [--frames-every N]
+// BATTLE may be a campaign, its battles joined by commas (P001s,P002k,P003k): each after the
+// first is played when side 1 won the one before, with the army that battle carries over,
+// and its line names it with a "+" (battle=P002k+).
 // It checks the map's unit places against the units after every tick, stops a turn that
 // outlasts its bound (a hang) and the battle at the turn limit, and prints one line:
 //   battle=P001s mode=0 seed=3 winner=1 turns=24 ticks=5120
@@ -12,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -56,22 +61,40 @@ int main(int argc, char** argv) {
             return Usage(("unknown switch " + name).c_str());
     }
 
+    std::vector<std::string> campaign;
+    for (size_t from = 0; from <= battle.size();) {
+        const size_t comma = std::min(battle.find(',', from), battle.size());
+        campaign.push_back(battle.substr(from, comma - from));
+        from = comma + 1;
+    }
+    for (const std::string& b : campaign)
+        if (b.empty()) return Usage("a campaign names its battles between commas");
+
     TGameHarness game;
     if (!game.Start()) return Usage("the game did not start");
-    const TComputerBattleResult r = PlayComputerBattle(game, battle, uint8_t(mode), uint32_t(seed), limits);
-    const std::string line = ComputerBattleLine(battle, uint8_t(mode), uint32_t(seed), r);
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-    if (!r.Started) {
-        std::fprintf(stderr, "soak_computer: %s: %s\n", battle.c_str(), r.LoadError.c_str());
-        return 2;
+    std::vector<ActiveDataType> carried;
+    int status = 0;
+    for (size_t k = 0; k < campaign.size(); ++k) {
+        const std::string& name = campaign[k];
+        const TComputerBattleResult r = PlayComputerBattle(game, name, uint8_t(mode), uint32_t(seed), limits, {}, carried);
+        const std::string line = ComputerBattleLine(k > 0 ? name + "+" : name, uint8_t(mode), uint32_t(seed), r);
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        if (!r.Started) {
+            std::fprintf(stderr, "soak_computer: %s: %s\n", name.c_str(), r.LoadError.c_str());
+            return 2;
+        }
+        for (const std::string& f : r.Faults) std::fprintf(stderr, "%s: %s\n", line.c_str(), f.c_str());
+        if (r.FaultCount > int64_t(r.Faults.size()))
+            std::fprintf(stderr, "%s: ... %lld faults in all\n", line.c_str(), static_cast<long long>(r.FaultCount));
+        if (r.FramesDrawn <= 0) {
+            std::fprintf(stderr, "%s: no frame was drawn\n", line.c_str());
+            status = 1;
+        }
+        if (r.FaultCount > 0 || r.Hung) status = 1;
+        // The campaign goes on only with the battle won.
+        if (r.Winner != 1 || status != 0) break;
+        carried = r.Survivors;
     }
-    for (const std::string& f : r.Faults) std::fprintf(stderr, "%s: %s\n", line.c_str(), f.c_str());
-    if (r.FaultCount > int64_t(r.Faults.size()))
-        std::fprintf(stderr, "%s: ... %lld faults in all\n", line.c_str(), static_cast<long long>(r.FaultCount));
-    if (r.FramesDrawn <= 0) {
-        std::fprintf(stderr, "%s: no frame was drawn\n", line.c_str());
-        return 1;
-    }
-    return r.FaultCount > 0 || r.Hung ? 1 : 0;
+    return status;
 }
