@@ -32,7 +32,7 @@ bool ReadNumber(const char* Text, int64_t Low, int64_t High, int64_t& Value) {
 int Usage(const char* Why) {
     std::fprintf(stderr,
                  "soak_computer: %s\n"
-                 "usage: soak_computer BATTLE MODE SEED [--turns N] [--ticks-per-turn N] [--frames-every N]\n",
+                 "usage: soak_computer BATTLE[,NEXT...] MODE SEED [--turns N] [--ticks-per-turn N] [--frames-every N]\n",
                  Why);
     return 2;
 }
